@@ -1,0 +1,236 @@
+#include "Unit1.h"
+
+#include "Cp1251.h"
+#include "Move.h"
+
+#include <QImage>
+#include <cmath>
+
+TForm1* Form1 = nullptr;
+chess::TGameState Game;
+view::TPictureSet Pictures;
+chess::RecordReader Reader;
+bool FailureBoxOpen = false;
+
+namespace {
+
+constexpr auto kDecodeError = cp1251::Lit("ОШИБКА: не удается расшифровать файл");
+constexpr auto kWrongPiece = cp1251::Lit("ОШИБКА: не верно указана фигура");
+
+QImage Resource(const char* name) { return QImage(QString(":/res/") + name); }
+
+// The grid as the record reader sees it.
+class GridRows final : public chess::RecordRows {
+public:
+    explicit GridRows(TStringGrid& grid) : grid_(grid) {}
+    int RowCount() const override { return grid_.RowCount(); }
+    void SetRowCount(int rows) override { grid_.SetRowCount(rows); }
+    std::string_view Cell(int col, int row) const override { return grid_.Cell(col, row); }
+    void SetCell(int col, int row, std::string_view text) override { grid_.SetCell(col, row, text); }
+
+private:
+    TStringGrid& grid_;
+};
+
+class FileBytes final : public chess::ByteSource {
+public:
+    explicit FileBytes(TReadFile& file) : file_(file) {}
+    std::size_t Read(char* buf, std::size_t size) override { return file_.Read(buf, size); }
+
+private:
+    TReadFile& file_;
+};
+
+} // namespace
+
+TForm1::TForm1() {
+    SetCaption("Form1");
+    SetBounds(238, 131, 655, 457);
+    SetIcon(Resource("icon.bmp"));
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+
+    Image1 = new TImage(this);
+    Image1->SetBounds(0, 0, 417, 417);
+    Image1->Picture().Assign(Resource("initial-board.bmp"));
+
+    auto speedButton = [this](int left, const char* glyph, std::string_view name) {
+        auto* b = new TSpeedButton(this);
+        b->SetBounds(left, 288, 35, 35);
+        b->SetGlyph(Resource(glyph));
+        b->SetAccessibleName(name);
+        return b;
+    };
+    SpeedButton2 = speedButton(456, "play.bmp", cp1251::Lit("Воспроизведение"));
+    SpeedButton3 = speedButton(496, "pause.bmp", cp1251::Lit("Пауза"));
+    SpeedButton4 = speedButton(576, "stop.bmp", cp1251::Lit("Стоп"));
+    SpeedButton5 = speedButton(536, "step.bmp", cp1251::Lit("Шаг"));
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+    SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+    SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
+    SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
+
+    Label1 = new TLabel(this);
+    Label1->SetBounds(432, 360, 104, 13);
+    Label1->SetCaption(cp1251::Lit("Скорость анимации:"));
+
+    StringGrid1 = new TStringGrid(this);
+    StringGrid1->SetBounds(424, 8, 217, 273);
+    StringGrid1->SetColCount(3);
+    StringGrid1->SetDefaultColWidth(60);
+    StringGrid1->SetTabOrder(0);
+
+    BitBtn1 = new TBitBtn(this);
+    BitBtn1->SetBounds(432, 392, 75, 25);
+    BitBtn1->SetCaption(cp1251::Lit("Открыть"));
+    BitBtn1->SetGlyph(Resource("open.bmp"));
+    BitBtn1->SetTabOrder(1);
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+
+    BitBtn2 = new TBitBtn(this);
+    BitBtn2->SetBounds(560, 392, 75, 25);
+    BitBtn2->SetKind(bkClose);
+    BitBtn2->SetCaption(cp1251::Lit("Выход"));
+    BitBtn2->SetTabOrder(2);
+
+    Panel1 = new TPanel(this);
+    Panel1->SetBounds(432, 328, 201, 25);
+    Panel1->SetCaption(cp1251::Lit("Ход белых "));
+    Panel1->SetTabOrder(3);
+
+    SpinEdit1 = new TSpinEdit(this);
+    SpinEdit1->SetBounds(544, 360, 89, 22);
+    SpinEdit1->SetMinValue(1);
+    SpinEdit1->SetMaxValue(1000);
+    SpinEdit1->SetValue(50);
+    SpinEdit1->SetTabOrder(4);
+
+    Timer1 = new TTimer(this);
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    OpenDialog1 = new TOpenDialog(this);
+}
+
+void TForm1::FormCreate(TObject*) {
+    view::LoadSprites(Pictures);
+    chess::SetInitialPosition(Game);
+    view::LoadEmptyBoard(Pictures);
+    StringGrid1->SetColWidth(0, 30);
+    StringGrid1->SetColWidth(1, static_cast<int>(std::lrint((StringGrid1->Width() - 60) / 2.0)));
+    StringGrid1->SetColWidth(2, static_cast<int>(std::lrint((StringGrid1->Width() - 60) / 2.0)));
+    StringGrid1->SetCell(0, 0, "No");
+    StringGrid1->SetCell(1, 0, cp1251::Lit("Белые"));
+    StringGrid1->SetCell(2, 0, cp1251::Lit("Черные"));
+    StringGrid1->SetEnabled(false);
+    SpeedButton2->SetEnabled(false);
+    SpeedButton3->SetEnabled(false);
+    SpeedButton4->SetEnabled(false);
+    SpeedButton5->SetEnabled(false);
+    Game.AutoPlay = 0;
+    Game.MoveNo = 1;
+    Game.Side = 1;
+    DrawField();
+}
+
+void TForm1::DrawField() {
+    view::DrawBoard(Image1->Picture(), Pictures, Game);
+    char buf[64];
+    Panel1->SetCaption(view::StatusLine(Game, buf));
+}
+
+bool TForm1::Parce(const std::string& fileName) {
+    TReadFile file(fileName);
+    FileBytes bytes(file);
+    GridRows rows(*StringGrid1);
+    Reader.ReadLines(bytes, rows);
+    return Reader.Decode(rows, Game);
+}
+
+void TForm1::BitBtn1Click(TObject*) {
+    if (!OpenDialog1->Execute()) return;
+    if (Parce(OpenDialog1->FileName())) {
+        SpeedButton2->SetEnabled(true);
+        SpeedButton3->SetEnabled(true);
+        SpeedButton4->SetEnabled(true);
+        SpeedButton5->SetEnabled(true);
+        chess::ResetGame(Game);
+        DrawField();
+    } else {
+        MessageBoxA(nullptr, kDecodeError.c_str(), kDecodeError.c_str(), MB_OK);
+    }
+}
+
+void TForm1::SpeedButton4Click(TObject*) {
+    chess::ResetGame(Game);
+    DrawField();
+}
+
+void TForm1::SpeedButton2Click(TObject*) {
+    Game.AutoPlay = 1;
+    DrawField();
+}
+
+void TForm1::SpeedButton3Click(TObject*) {
+    Game.AutoPlay = 0;
+    DrawField();
+}
+
+void TForm1::DoTurn() {
+    // While the wrong-piece box waits, its half-move is still the current one:
+    // ticks and steps return at once so boxes do not pile up.
+    if (FailureBoxOpen) return;
+    const chess::TurnPlan plan = chess::PlanTurn(Game);
+    bool success = false;
+    switch (plan.Action) {
+    case chess::TurnAction::None:
+        // No half-move to play (a half-move with no text, or no such index):
+        // the replay ends here without a change.
+        return;
+    case chess::TurnAction::WrongPiece:
+        FailureBoxOpen = true;
+        MessageBoxA(nullptr, kWrongPiece.c_str(), kWrongPiece.c_str(), MB_OK);
+        FailureBoxOpen = false;
+        Form1->SpeedButton4Click(Form1);
+        break;
+    default:
+        chess::LiftPieces(Game, plan);
+        if (plan.Action == chess::TurnAction::LongCastling) Draw000();
+        else if (plan.Action == chess::TurnAction::ShortCastling) Draw00();
+        else DrawTurn(static_cast<int>(plan.Index));
+        chess::PlacePieces(Game, plan);
+        DrawField();
+        success = true;
+        break;
+    }
+    if (success) chess::AdvanceTurn(Game);
+    DrawField();
+}
+
+void TForm1::Animate(std::span<const view::MovingPiece> pieces) {
+    const int pause = view::PauseMs(SpinEdit1->Value());
+    DrawField();
+    view::RunFrames(Image1->Picture(), Image1->Width(), Image1->Height(), Pictures, pieces,
+                    pause, [] { Form1->Repaint(); });
+}
+
+void TForm1::DrawTurn(int index) {
+    const auto i = static_cast<std::size_t>(index);
+    const view::MovingPiece piece = view::OrdinaryPiece(Game.Turns[i], Game.TurnKinds[i], Game.Side);
+    Animate({&piece, 1});
+}
+
+void TForm1::Draw000() {
+    const auto pieces = view::Castling(true, Game.Side);
+    Animate(pieces);
+}
+
+void TForm1::Draw00() {
+    const auto pieces = view::Castling(false, Game.Side);
+    Animate(pieces);
+}
+
+void TForm1::Timer1Timer(TObject*) {
+    if (Game.AutoPlay == 1 && chess::HalfMoveRemains(Game)) DoTurn();
+}
+
+void TForm1::SpeedButton5Click(TObject*) {
+    if (chess::HalfMoveRemains(Game)) DoTurn();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The board, the replay state and the half-move list.
+#include <cstdint>
+#include <vector>
+
+namespace chess {
+
+enum TPieceKind : int32_t { King = 1, Queen = 2, Rook = 3, Bishop = 4, Knight = 5, Pawn = 6 };
+
+struct TTurn {
+    int32_t FromFile = 0;
+    int32_t FromRank = 0;
+    int32_t ToFile = 0;
+    int32_t ToRank = 0;
+    friend bool operator==(const TTurn&, const TTurn&) = default;
+};
+
+inline constexpr TTurn kLongCastling{1, 0, 1, 0};
+inline constexpr TTurn kShortCastling{1, 0, 0, 0};
+
+// Field[file][rank], both 1..8; row and column 0 exist only so that the
+// record's square names index the array directly and stay unused.
+using TField = int32_t[9][9];
+
+struct TGameState {
+    TField Field{};
+    int32_t Side = 0;     // 1 white to move, -1 black
+    int32_t MoveNo = 0;   // full move, from 1
+    int32_t AutoPlay = 0; // 1 while automatic replay is on
+    std::vector<TTurn> Turns;
+    std::vector<int32_t> TurnKinds;
+    std::vector<char> TurnMarks;
+};
+
+void SetInitialPosition(TGameState& g);
+void ResetGame(TGameState& g);
+// (MoveNo - 1) * 2, plus 1 when black is to move.
+int64_t HalfMoveIndex(const TGameState& g);
+// The test of the playback commands: (MoveNo - 1) * 2 < length of Turns.
+bool HalfMoveRemains(const TGameState& g);
+void AdvanceTurn(TGameState& g);
+
+inline bool OnBoard(int32_t file, int32_t rank) {
+    return file >= 1 && file <= 8 && rank >= 1 && rank <= 8;
+}
+
+} // namespace chess

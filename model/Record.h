@@ -1,0 +1,180 @@
+#pragma once
+// Game records: Windows-1251 text, one full move per line,
+// "white's half-move; black's half-move".
+#include "Game.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chess {
+
+inline constexpr std::size_t kWhiteLimit = 12; // characters of white's text
+inline constexpr std::size_t kBlackLimit = 11; // characters of black's text
+
+// Splits bytes into lines: LF or CR LF end a line, a lone CR is dropped,
+// byte 26 at the start of a line ends the file and inside a line ends its text.
+class LineSplitter {
+public:
+    // Calls onLine(std::string_view) for every complete line.
+    template <class F> void Feed(std::string_view bytes, F&& onLine);
+    // Delivers a last line that had no line end.
+    template <class F> void Finish(F&& onLine);
+    bool Ended() const { return ended_; }
+
+private:
+    std::string line_;
+    bool open_ = false;       // a byte of the current line has been consumed
+    bool pendingCR_ = false;  // a CR waits to see whether LF follows
+    bool skipping_ = false;   // after byte 26 inside a line
+    bool ended_ = false;      // byte 26 at the start of a line
+};
+
+// Why a line breaks the format (bits); such a line fails the load.
+enum LineFault : uint8_t {
+    LineOk = 0,
+    NoSemicolon = 1,
+    WhiteTooLong = 2,
+    BlackTooLong = 4,
+};
+
+struct LineParts {
+    std::string_view White; // before the first semicolon (the whole line without one)
+    std::string_view Black; // from the second character after it
+    uint8_t Faults = LineOk;
+};
+LineParts SplitLine(std::string_view line);
+
+// Why a half-move text did not decode (bits).
+enum DecodeFault : uint16_t {
+    DecodeOk = 0,
+    NoHyphen = 1,
+    HyphenFirst = 2,
+    ShortAfterHyphen = 4,
+    BadFromFile = 8, // includes the missing source file of "7-e5"
+    BadToFile = 16,
+    BadFromRank = 32,
+    BadToRank = 64,
+};
+
+enum class TextShape : uint8_t { Empty, Castling, Ordinary };
+
+struct DecodeResult {
+    TextShape Shape = TextShape::Empty;
+    uint16_t Faults = DecodeOk;
+    bool Ok() const { return Faults == DecodeOk; }
+};
+
+// Decodes one half-move text into the list's element fields; writes only what
+// the text gives, so the caller passes fields that start at zero.
+DecodeResult DecodeText(std::string_view text, TTurn& turn, int32_t& kind, char& mark);
+
+// The move grid as the reader sees it: rows of three cells, row 0 the header.
+class RecordRows {
+public:
+    virtual ~RecordRows() = default;
+    virtual int RowCount() const = 0;
+    virtual void SetRowCount(int rows) = 0;
+    virtual std::string_view Cell(int col, int row) const = 0;
+    virtual void SetCell(int col, int row, std::string_view text) = 0;
+};
+
+// Plain in-memory rows, for use without a window.
+class MemoryRows final : public RecordRows {
+public:
+    explicit MemoryRows(int rows = 5) { SetRowCount(rows); }
+    int RowCount() const override { return static_cast<int>(cells_.size()); }
+    void SetRowCount(int rows) override;
+    std::string_view Cell(int col, int row) const override;
+    void SetCell(int col, int row, std::string_view text) override;
+
+private:
+    std::vector<std::array<std::string, 3>> cells_;
+};
+
+// Something that yields the bytes of a file in chunks; 0 at its end.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::size_t Read(char* buf, std::size_t size) = 0;
+};
+
+// The reader of game records in its two phases. It keeps, beside the grid's
+// rows, which rows broke the line format, so that a re-decode of unchanged
+// rows (after an empty file) judges them alike.
+class RecordReader {
+public:
+    // First phase: the lines into the grid. Errors of the source propagate;
+    // the rows written so far stay.
+    void ReadLines(ByteSource& source, RecordRows& rows);
+    // Second phase: decodes rows 1..RowCount-1 into a fresh half-move list.
+    // True when every row and every non-empty text decoded.
+    bool Decode(const RecordRows& rows, TGameState& g) const;
+
+    uint8_t RowFaults(int row) const {
+        return row >= 0 && static_cast<std::size_t>(row) < faults_.size() ? faults_[row] : 0;
+    }
+
+private:
+    std::vector<uint8_t> faults_;
+};
+
+// ---- implementation of the splitter's templates ----
+
+template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end && !ended_) {
+        if (pendingCR_) {
+            pendingCR_ = false;
+            if (*p == '\n') {
+                ++p;
+                onLine(std::string_view(line_));
+                line_.clear();
+                open_ = skipping_ = false;
+                continue;
+            }
+        }
+        // Fast path: a whole plain line inside this chunk.
+        if (!open_) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (nl) {
+                const char* e = static_cast<const char*>(nl);
+                bool plain = *p != 26;
+                for (const char* q = p; plain && q < e; ++q) plain = *q != '\r' && *q != 26;
+                if (plain) {
+                    onLine(std::string_view(p, static_cast<std::size_t>(e - p)));
+                    p = e + 1;
+                    continue;
+                }
+            }
+        }
+        char c = *p++;
+        if (c == '\n') {
+            onLine(std::string_view(line_));
+            line_.clear();
+            open_ = skipping_ = false;
+        } else if (c == '\r') {
+            pendingCR_ = true;
+            open_ = true;
+        } else if (c == 26 && !open_) {
+            ended_ = true;
+        } else {
+            open_ = true;
+            if (c == 26) skipping_ = true;
+            if (!skipping_) line_ += c;
+        }
+    }
+}
+
+template <class F> void LineSplitter::Finish(F&& onLine) {
+    if (!ended_ && open_) onLine(std::string_view(line_));
+    line_.clear();
+    open_ = skipping_ = pendingCR_ = false;
+}
+
+} // namespace chess

@@ -1,0 +1,266 @@
+#pragma once
+// The window and its controls, on Qt Widgets. The program sees only these
+// small classes; texts cross this layer as Windows-1251 bytes.
+#include "Graphics.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+class QTimer;
+class QTableView;
+class QLabel;
+
+namespace platform {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Windows-1251 bytes to a QString and back (a code page table, no ICU needed).
+QString ToQString(std::string_view cp1251);
+std::string FromQString(const QString& s); // characters missing from the code page become '?'
+
+class TForm;
+
+// A visible control placed on a form's client area.
+class TControl : public TObject {
+public:
+    TControl(TForm* owner, QWidget* widget);
+    ~TControl() override;
+    void SetBounds(int left, int top, int width, int height);
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    virtual bool Enabled() const;
+    virtual void SetEnabled(bool enabled);
+    // Position in the form's tab order; negative: no tab stop.
+    void SetTabOrder(int order);
+    int TabOrder() const { return tabOrder_; }
+    bool Focused() const;
+    QWidget* Widget() const { return widget_; }
+
+protected:
+    TForm* owner_;
+    QWidget* widget_;
+    int tabOrder_ = -1;
+};
+
+// The top-level window. Its components are created as its children.
+class TForm : public TObject {
+public:
+    TForm();
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    void SetCaption(std::string_view cp1251);
+    std::string Caption() const;
+    // Outer position and size; the client size is chosen so that every
+    // component fits (see SetClientSize).
+    void SetBounds(int left, int top, int outerWidth, int outerHeight);
+    void SetClientSize(int width, int height);
+    void SetIcon(const QImage& icon);
+    // Shows the window and gives the focus to the first enabled tab stop.
+    void Show();
+    // Asks the window to close; the main window's close ends the application.
+    void Close();
+    // Paints the whole window now, before returning.
+    void Repaint();
+
+    TNotifyEvent OnCreate;
+    QWidget* Widget() const;
+    // Registered by TControl; used for the tab order.
+    void AddControl(TControl* control);
+
+private:
+    class Window;
+    std::unique_ptr<Window> window_;
+    std::vector<TControl*> controls_;
+};
+
+// Shows its picture one to one at its top-left corner.
+class TImage : public TControl {
+public:
+    explicit TImage(TForm* owner);
+    TBitmap& Picture() { return picture_; }
+    TCanvas& Canvas() { return picture_.Canvas(); }
+
+private:
+    TBitmap picture_;
+};
+
+// A grid of text cells; row 0 is the fixed header row. The cells live in a
+// compact store shown through a model, so long records cost no widgets.
+class TStringGrid : public TControl {
+public:
+    explicit TStringGrid(TForm* owner);
+    ~TStringGrid() override;
+    int ColCount() const;
+    void SetColCount(int cols);
+    int RowCount() const;
+    void SetRowCount(int rows);
+    void SetDefaultColWidth(int width);
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int width);
+    // Cells are Windows-1251 bytes; a cell never written reads empty.
+    std::string_view Cell(int col, int row) const;
+    void SetCell(int col, int row, std::string_view cp1251);
+    bool Enabled() const override;
+    void SetEnabled(bool enabled) override;
+
+private:
+    class Store;
+    class Model;
+    std::unique_ptr<Store> store_;
+    Model* model_;
+    bool enabled_ = true;
+};
+
+// A picture button that never takes the focus; greyed picture when disabled.
+class TSpeedButton : public TControl {
+public:
+    explicit TSpeedButton(TForm* owner);
+    // The bottom-left pixel's colour is transparent.
+    void SetGlyph(const QImage& glyph);
+    void SetAccessibleName(std::string_view cp1251);
+    TNotifyEvent OnClick;
+    void Click();
+};
+
+enum TBitBtnKind { bkCustom, bkClose };
+
+// A push button with a picture left of its caption; Enter activates it when focused.
+class TBitBtn : public TControl {
+public:
+    explicit TBitBtn(TForm* owner);
+    void SetCaption(std::string_view cp1251);
+    std::string Caption() const;
+    void SetGlyph(const QImage& glyph);
+    // bkClose: the stock close picture, and a click closes the owner form.
+    void SetKind(TBitBtnKind kind);
+    TNotifyEvent OnClick;
+    void Click();
+
+private:
+    TBitBtnKind kind_ = bkCustom;
+};
+
+// Raised outer bevel, centred caption; no tab stop.
+class TPanel : public TControl {
+public:
+    explicit TPanel(TForm* owner);
+    void SetCaption(std::string_view cp1251);
+    std::string Caption() const;
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TForm* owner);
+    void SetCaption(std::string_view cp1251);
+    std::string Caption() const;
+};
+
+// An integer field with arrows. Value() is the integer written in the field,
+// uncorrected; anything else reads as MinValue. Losing the focus brings a
+// number outside MinValue..MaxValue to the nearer bound.
+class TSpinEdit : public TControl {
+public:
+    explicit TSpinEdit(TForm* owner);
+    void SetMinValue(int v);
+    void SetMaxValue(int v);
+    int MinValue() const;
+    int MaxValue() const;
+    int Value() const;
+    void SetValue(int v);
+    std::string Text() const;
+    void SetText(std::string_view cp1251);
+};
+
+// Ticks every Interval ms. An overdue tick waits behind input already queued
+// and is delivered once; ticks go on inside dialog and message-box loops.
+class TTimer : public TObject {
+public:
+    explicit TTimer(TForm* owner);
+    ~TTimer() override;
+    void SetInterval(int ms);
+    int Interval() const;
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    TNotifyEvent OnTimer;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Qt's own file-open dialog, opening in the working folder.
+class TOpenDialog : public TObject {
+public:
+    explicit TOpenDialog(TForm* owner);
+    // True when the user confirmed a file; a typed name need not exist.
+    bool Execute();
+    // The chosen path, in the system's file-name encoding.
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    TForm* owner_;
+    std::string fileName_;
+};
+
+using HWND = void*;
+using UINT = uint32_t;
+inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_ICONSTOP = 0x00000010;
+inline constexpr int IDOK = 1;
+// A message box with Windows-1251 text and caption. With no owner window the
+// caller waits in a loop of its own while the main window stays usable.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// The application object: fonts, the main window, the message loop and the
+// error box for errors that escape a handler.
+class TApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    void Initialize();
+    // Allocates the form, sets ref, then runs its OnCreate; errors of OnCreate
+    // go to the error box. The first form created is the main form.
+    template <class F> void CreateForm(F*& ref) {
+        ref = new F();
+        RegisterForm(ref);
+        RunCreate(ref);
+    }
+    // Shows the main form and runs the message loop; returns the exit code.
+    int Run();
+    void Terminate();
+    // The executable's name, cut before its first dot, lower case after the first character.
+    const std::string& Title() const { return title_; }
+    // The error box: the message plus a full stop by the rule, stop icon.
+    void ShowException(const std::exception& e);
+    TForm* MainForm() const { return mainForm_; }
+
+private:
+    void RegisterForm(TForm* form);
+    void RunCreate(TForm* form);
+    class App;
+    std::unique_ptr<App> app_;
+    std::string title_;
+    TForm* mainForm_ = nullptr;
+    std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* Application;
+
+// The text the error box shows for a message: a full stop is appended when
+// the message is not empty and its last byte's code is above that of ".".
+std::string ErrorBoxText(const std::string& message);
+
+} // namespace platform

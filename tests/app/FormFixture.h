@@ -1,0 +1,140 @@
+#pragma once
+// A fresh main window per test, started in a picture folder, with sleeping
+// replaced and message boxes and the file dialog answered by the test.
+#include "Cp1251.h"
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct BoxSeen {
+    std::string Title, Text; // Windows-1251, as the program wrote them
+    QMessageBox::Icon Icon;
+};
+
+// Accepts every message box that shows up while it lives, after an optional hold.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(int holdMs = 0) : holdMs_(holdMs) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+    std::vector<BoxSeen> Seen;
+    int MaxOpenAtOnce = 0;
+    std::function<void()> WhileOpen; // runs at each poll while a box is open
+
+private:
+    void Poll() {
+        std::vector<QMessageBox*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) open.push_back(box);
+        MaxOpenAtOnce = std::max(MaxOpenAtOnce, static_cast<int>(open.size()));
+        if (open.empty()) {
+            since_.reset();
+            return;
+        }
+        if (WhileOpen) WhileOpen();
+        if (!since_) since_ = 0;
+        *since_ += 10;
+        if (*since_ < holdMs_) return;
+        QMessageBox* box = open.back();
+        Seen.push_back({FromQString(box->windowTitle()), FromQString(box->text()), box->icon()});
+        since_.reset();
+        box->defaultButton() ? box->defaultButton()->click() : box->accept();
+    }
+    int holdMs_;
+    std::optional<int> since_;
+    QTimer timer_;
+};
+
+// Answers the next file dialog with a path, or cancels it when the path is empty.
+inline void AnswerFileDialog(const std::string& path) {
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, path] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        t->stop();
+        t->deleteLater();
+        if (path.empty()) {
+            dlg->reject();
+        } else {
+            dlg->selectFile(QString::fromStdString(path));
+            dlg->accept();
+        }
+    });
+    t->start();
+}
+
+inline std::string Cp(const char* utf8) { return cp1251::FromUtf8(utf8); }
+
+class FormTest : public ::testing::Test {
+protected:
+    // Copies the picture files into a fresh folder and starts the window there;
+    // prepare may break the folder's pictures first.
+    void Start(const std::function<void(const fs::path&)>& prepare = {}) {
+        dir_ = fs::temp_directory_path() / ("chessreplay-test-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(counter_++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const auto& e : fs::directory_iterator(APP_DATA_DIR))
+            if (e.path().extension() == ".bmp") fs::copy_file(e.path(), dir_ / e.path().filename());
+        if (prepare) prepare(dir_);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        Game = {};
+        Pictures = {};
+        Reader = {};
+        FailureBoxOpen = false;
+        Form1 = new TForm1();
+        try {
+            Form1->FormCreate(Form1);
+        } catch (const std::exception& e) {
+            CreateError = e.what();
+        }
+        Form1->Show();
+    }
+    void TearDown() override {
+        platform::SetSleepHook(oldHook_);
+        delete Form1;
+        Form1 = nullptr;
+        if (!old_.empty()) fs::current_path(old_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    void SetUp() override { oldHook_ = platform::SetSleepHook([](platform::DWORD) {}); }
+
+    // Writes a record (UTF-8 source text converted to Windows-1251) into the folder.
+    std::string Record(const std::string& name, const char* utf8) {
+        fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << cp1251::FromUtf8(utf8);
+        return p.string();
+    }
+    // The Open command with its dialog answered; returns the boxes it showed.
+    std::vector<BoxSeen> Open(const std::string& path) {
+        BoxAnswerer boxes;
+        AnswerFileDialog(path);
+        Form1->BitBtn1Click(Form1);
+        return boxes.Seen;
+    }
+    std::string Status() const { return Form1->Panel1->Caption(); }
+
+    std::optional<std::string> CreateError;
+    fs::path dir_;
+
+private:
+    fs::path old_;
+    platform::SleepHook oldHook_ = nullptr;
+    static inline int counter_ = 0;
+};

@@ -1,0 +1,131 @@
+#include "Composite.h"
+#include "FormFixture.h"
+
+#include <QApplication>
+#include <QThread>
+
+TEST_F(FormTest, StateAfterCompleteStartUp) {
+    Start();
+    ASSERT_FALSE(CreateError) << *CreateError;
+    EXPECT_EQ(Form1->Caption(), "Form1");
+    EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
+    TStringGrid* g = Form1->StringGrid1;
+    EXPECT_EQ(g->ColWidth(0), 30);
+    EXPECT_EQ(g->ColWidth(1), 78); // 78.5 rounds to even
+    EXPECT_EQ(g->ColWidth(2), 78);
+    EXPECT_EQ(g->Cell(0, 0), "No");
+    EXPECT_EQ(g->Cell(1, 0), Cp("Белые"));
+    EXPECT_EQ(g->Cell(2, 0), Cp("Черные"));
+    EXPECT_EQ(g->RowCount(), 5);
+    EXPECT_FALSE(g->Enabled());
+    for (TSpeedButton* b : {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
+        EXPECT_FALSE(b->Enabled());
+    EXPECT_TRUE(Form1->BitBtn1->Enabled());
+    EXPECT_EQ(Form1->SpinEdit1->Value(), 50);
+    QApplication::processEvents();
+    EXPECT_TRUE(Form1->BitBtn1->Focused());
+    EXPECT_EQ(Game.MoveNo, 1);
+    EXPECT_EQ(Game.Side, 1);
+    EXPECT_EQ(Game.AutoPlay, 0);
+    EXPECT_TRUE(Game.Turns.empty());
+}
+
+TEST_F(FormTest, BoardPixelsAfterStartUp) {
+    Start();
+    ASSERT_FALSE(CreateError) << *CreateError;
+    chess::TGameState start;
+    chess::ResetGame(start);
+    EXPECT_EQ(DifferingPixels(Form1->Image1->Picture().Image(), ExpectedBoard(start)), 0);
+}
+
+TEST_F(FormTest, TicksAndDisabledButtonsChangeNothingBeforeARecord) {
+    Start();
+    QImage before = Form1->Image1->Picture().Image().copy();
+    Form1->Timer1Timer(Form1);
+    Form1->SpeedButton5Click(Form1); // the list is empty: no half-move remains
+    EXPECT_EQ(Game.MoveNo, 1);
+    EXPECT_EQ(Form1->Image1->Picture().Image(), before);
+}
+
+// A start-up that stops at a picture: one error, the window opens in the
+// state reached, and every command afterwards neither crashes nor plays.
+TEST_F(FormTest, FailedStartUpTable) {
+    struct Case {
+        const char* file;
+        const char* how; // "missing", "dir", "garbage", "truncated"
+        bool inLoadSprites;
+    };
+    const Case cases[] = {
+        {"BT.bmp", "missing", true},    {"WK.bmp", "dir", true},
+        {"TM.bmp", "garbage", true},    {"KM.bmp", "truncated", true},
+        {"EmptyDesk.bmp", "missing", false}, {"EmptyDesk.bmp", "truncated", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.how);
+        Start([&](const fs::path& dir) {
+            fs::path p = dir / c.file;
+            std::string how = c.how;
+            if (how == "missing") {
+                fs::remove(p);
+            } else if (how == "dir") {
+                fs::remove(p);
+                fs::create_directory(p);
+            } else if (how == "garbage") {
+                std::ofstream(p, std::ios::binary) << "not a picture at all";
+            } else {
+                fs::resize_file(p, fs::file_size(p) / 2);
+            }
+        });
+        ASSERT_TRUE(CreateError);
+        std::string how = c.how;
+        if (how == "missing" || how == "dir") {
+            std::string reason = how == "missing" ? "No such file or directory" : "Is a directory";
+            EXPECT_EQ(*CreateError, "Cannot open file \"" + (dir_ / c.file).string() + "\". " + reason);
+        } else {
+            EXPECT_EQ(*CreateError, "Bitmap image is not valid");
+        }
+        EXPECT_EQ(Status(), Cp("Ход белых "));
+        EXPECT_TRUE(Form1->StringGrid1->Enabled());
+        EXPECT_EQ(Form1->StringGrid1->Cell(1, 0), "");
+        EXPECT_EQ(Form1->StringGrid1->ColWidth(1), 60);
+        EXPECT_TRUE(Form1->SpeedButton5->Enabled());
+        EXPECT_EQ(Game.MoveNo, 0);
+        EXPECT_EQ(Game.Field[5][1], c.inLoadSprites ? 0 : 1);
+
+        // Every command afterwards: no half-move from index -2, no crash.
+        Form1->SpeedButton5Click(Form1);
+        Form1->SpeedButton2Click(Form1);
+        Form1->Timer1Timer(Form1);
+        EXPECT_EQ(Game.MoveNo, 0);
+        Form1->SpeedButton3Click(Form1);
+        Form1->SpeedButton4Click(Form1); // Stop: the initial position, drawn from what exists
+        EXPECT_EQ(Game.MoveNo, 1);
+        std::string rec = Record("r.txt", "e2-e4; e7-e5\r\n");
+        EXPECT_TRUE(Open(rec).empty());
+        Form1->SpeedButton5Click(Form1);
+        Form1->SpeedButton5Click(Form1);
+        EXPECT_EQ(Game.MoveNo, 2);
+        TearDown();
+        SetUp();
+        CreateError.reset();
+    }
+}
+
+TEST_F(FormTest, ErrorInACommandReachesTheErrorBoxAndTheProgramGoesOn) {
+    Start();
+    BoxAnswerer boxes;
+    AnswerFileDialog((dir_ / "no-such-record.txt").string());
+    // A queued click goes through the application's event dispatch, as a user's would.
+    QMetaObject::invokeMethod(Form1->BitBtn1->Widget(), "click", Qt::QueuedConnection);
+    for (int i = 0; i < 200 && boxes.Seen.empty(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(boxes.Seen.size(), 1u);
+    EXPECT_EQ(boxes.Seen[0].Title, Application->Title());
+    EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
+    EXPECT_NE(boxes.Seen[0].Text.find("no-such-record.txt"), std::string::npos);
+    EXPECT_EQ(boxes.Seen[0].Text.back(), '.');
+    EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
+    EXPECT_FALSE(Form1->SpeedButton2->Enabled());
+}

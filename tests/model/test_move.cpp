@@ -1,0 +1,165 @@
+#include "Move.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace chess;
+
+namespace {
+
+// A game at the start with a one-entry list for the side to move.
+TGameState WithTurn(TTurn t, int32_t kind, int32_t side = 1) {
+    TGameState g;
+    ResetGame(g);
+    g.Turns = {TTurn{}, TTurn{}};
+    g.TurnKinds = {0, 0};
+    g.TurnMarks = {0, 0};
+    std::size_t i = side == 1 ? 0 : 1;
+    g.Turns[i] = t;
+    g.TurnKinds[i] = kind;
+    g.Side = side;
+    return g;
+}
+
+struct Square {
+    int f, r, code;
+};
+
+} // namespace
+
+TEST(GameState, InitialPositionAndHalfMoveIndex) {
+    TGameState g;
+    EXPECT_EQ(g.MoveNo, 0);
+    ResetGame(g);
+    EXPECT_EQ(g.Field[5][1], King);
+    EXPECT_EQ(g.Field[4][8], -Queen);
+    EXPECT_EQ(g.Field[1][1], Rook);
+    EXPECT_EQ(g.Field[7][8], -Knight);
+    EXPECT_EQ(g.Field[3][2], Pawn);
+    EXPECT_EQ(g.Field[3][7], -Pawn);
+    EXPECT_EQ(g.Field[4][4], 0);
+    EXPECT_EQ(HalfMoveIndex(g), 0);
+    AdvanceTurn(g);
+    EXPECT_EQ(HalfMoveIndex(g), 1);
+    EXPECT_EQ(g.MoveNo, 1);
+    AdvanceTurn(g);
+    EXPECT_EQ(HalfMoveIndex(g), 2);
+    EXPECT_EQ(g.MoveNo, 2);
+    EXPECT_EQ(g.Side, 1);
+}
+
+TEST(PlayTurn, Table) {
+    struct Case {
+        const char* name;
+        TTurn turn;
+        int32_t kind;
+        int32_t side;
+        std::vector<Square> setup; // squares changed from the initial position first
+        TurnAction action;
+        std::vector<Square> after;
+    };
+    const std::vector<Case> cases = {
+        {"white short castling with f1, g1 occupied", kShortCastling, 0, 1, {},
+         TurnAction::ShortCastling, {{5, 1, 3}, {8, 1, 1}, {6, 1, 4}, {7, 1, 5}}},
+        {"white long castling with pieces between", kLongCastling, 0, 1, {},
+         TurnAction::LongCastling, {{5, 1, 3}, {1, 1, 1}, {2, 1, 5}, {3, 1, 4}, {4, 1, 2}}},
+        {"black long castling", kLongCastling, 0, -1, {},
+         TurnAction::LongCastling, {{5, 8, -3}, {1, 8, -1}, {4, 8, -2}}},
+        {"black short castling ignores e1", kShortCastling, 0, -1, {{5, 1, 0}},
+         TurnAction::ShortCastling, {{5, 8, -3}, {8, 8, -1}}},
+        {"short castling, h1 empty", kShortCastling, 0, 1, {{8, 1, 0}}, TurnAction::WrongPiece, {}},
+        {"short castling, black rook on h1", kShortCastling, 0, 1, {{8, 1, -3}}, TurnAction::WrongPiece, {}},
+        {"short castling, king not on e1", kShortCastling, 0, 1, {{5, 1, 0}, {6, 2, 1}},
+         TurnAction::WrongPiece, {}},
+        {"castling kind is ignored", kLongCastling, 6, 1, {}, TurnAction::LongCastling, {{1, 1, 1}}},
+        {"pawn e2-e4", {5, 2, 5, 4}, Pawn, 1, {}, TurnAction::Ordinary, {{5, 2, 0}, {5, 4, 6}}},
+        {"wrong kind: knight from a bishop square", {3, 1, 4, 2}, Knight, 1, {},
+         TurnAction::WrongPiece, {}},
+        {"empty source", {5, 4, 5, 5}, Pawn, 1, {}, TurnAction::WrongPiece, {}},
+        {"opposing piece of the right kind", {5, 7, 5, 5}, Pawn, 1, {}, TurnAction::Ordinary,
+         {{5, 7, 0}, {5, 5, 6}}},
+        {"capturing one's own piece", {4, 1, 5, 1}, Queen, 1, {}, TurnAction::Ordinary,
+         {{4, 1, 0}, {5, 1, 2}}},
+        {"pawn to the last rank stays a pawn", {5, 7, 5, 8}, Pawn, 1, {{5, 7, 6}},
+         TurnAction::Ordinary, {{5, 8, 6}}},
+        {"en passant leaves the taken pawn", {5, 5, 4, 6}, Pawn, 1, {{5, 5, 6}, {4, 5, -6}},
+         TurnAction::Ordinary, {{5, 5, 0}, {4, 6, 6}, {4, 5, -6}}},
+        {"source equals destination", {2, 1, 2, 1}, Knight, -1, {}, TurnAction::Ordinary,
+         {{2, 1, -5}}},
+        {"no text: nothing happens", {0, 0, 0, 0}, 0, 1, {}, TurnAction::None, {}},
+        {"off the board (failed text)", {5, 2, 5, 0}, Pawn, 1, {}, TurnAction::WrongPiece, {}},
+        {"all zero squares with a kind", {0, 0, 0, 0}, Pawn, 1, {}, TurnAction::WrongPiece, {}},
+        {"kind out of range", {5, 2, 5, 4}, 7, 1, {}, TurnAction::WrongPiece, {}},
+    };
+    for (const Case& c : cases) {
+        TGameState g = WithTurn(c.turn, c.kind, c.side);
+        for (const Square& s : c.setup) g.Field[s.f][s.r] = s.code;
+        TGameState before = g;
+        TurnAction a = PlayTurn(g);
+        EXPECT_EQ(a, c.action) << c.name;
+        for (const Square& s : c.after) EXPECT_EQ(g.Field[s.f][s.r], s.code) << c.name << " " << s.f << s.r;
+        switch (c.action) {
+        case TurnAction::WrongPiece: {
+            TGameState fresh;
+            ResetGame(fresh);
+            EXPECT_EQ(std::memcmp(g.Field, fresh.Field, sizeof g.Field), 0) << c.name;
+            EXPECT_EQ(g.MoveNo, 1) << c.name;
+            EXPECT_EQ(g.Side, 1) << c.name;
+            break;
+        }
+        case TurnAction::None:
+            EXPECT_EQ(std::memcmp(g.Field, before.Field, sizeof g.Field), 0) << c.name;
+            EXPECT_EQ(g.Side, before.Side) << c.name;
+            break;
+        default:
+            EXPECT_EQ(g.Side, -c.side) << c.name;
+            EXPECT_EQ(g.MoveNo, c.side == 1 ? 1 : 2) << c.name;
+            // Nothing but the named squares changed.
+            int changed = 0;
+            for (int f = 1; f <= 8; ++f)
+                for (int r = 1; r <= 8; ++r) changed += g.Field[f][r] != before.Field[f][r];
+            EXPECT_LE(changed, 2) << c.name;
+        }
+    }
+}
+
+TEST(PlayTurn, LiftEmptiesBothSquaresBeforePlacing) {
+    TGameState g = WithTurn({4, 1, 4, 7}, Queen);
+    TurnPlan p = PlanTurn(g);
+    ASSERT_EQ(p.Action, TurnAction::Ordinary);
+    LiftPieces(g, p);
+    EXPECT_EQ(g.Field[4][1], 0);
+    EXPECT_EQ(g.Field[4][7], 0); // the captured pawn is gone during the animation
+    PlacePieces(g, p);
+    EXPECT_EQ(g.Field[4][7], 2);
+}
+
+TEST(PlayTurn, NoIndexOutsideTheList) {
+    TGameState g; // after a failed start-up: MoveNo and Side are 0
+    g.Turns = {TTurn{5, 2, 5, 4}};
+    g.TurnKinds = {6};
+    g.TurnMarks = {0};
+    EXPECT_TRUE(HalfMoveRemains(g)); // -2 < 1, yet no half-move from a negative index
+    EXPECT_EQ(PlayTurn(g), TurnAction::None);
+    ResetGame(g);
+    g.MoveNo = 5; // the turn of a longer game beside a shorter list
+    EXPECT_EQ(PlayTurn(g), TurnAction::None);
+}
+
+TEST(PlayTurn, RecordOfNLinesEndsAtMoveNoNPlusOne) {
+    TGameState g;
+    ResetGame(g);
+    g.Turns = {{5, 2, 5, 4}, {5, 7, 5, 5}, {7, 1, 6, 3}, {2, 8, 3, 6}};
+    g.TurnKinds = {6, 6, 5, 5};
+    g.TurnMarks.assign(4, 0);
+    int played = 0;
+    while (HalfMoveRemains(g)) {
+        ASSERT_EQ(PlayTurn(g), TurnAction::Ordinary);
+        ++played;
+    }
+    EXPECT_EQ(played, 4);
+    EXPECT_EQ(g.MoveNo, 3);
+    EXPECT_EQ(g.Side, 1);
+}

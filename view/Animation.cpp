@@ -1,0 +1,47 @@
+#include "Animation.h"
+
+#include "Sys.h"
+
+namespace view {
+
+MovingPiece OrdinaryPiece(const chess::TTurn& t, int kind, int side) {
+    TRect from = SquareRect(t.FromFile, t.FromRank);
+    TRect to = SquareRect(t.ToFile, t.ToRank);
+    return {kind * side, from.Left, from.Top, to.Left, to.Top};
+}
+
+std::array<MovingPiece, 2> Castling(bool isLong, int side) {
+    const int top = side == 1 ? 16 : 352;
+    const int kingFile = 161;
+    const int rookFile = isLong ? 353 : 17;
+    return {MovingPiece{side, kingFile, top, rookFile, top},
+            MovingPiece{3 * side, rookFile, top, kingFile, top}};
+}
+
+void DrawFrame(TBitmap& board, TBitmap& saved, TPictureSet& set,
+               std::span<const MovingPiece> pieces, int frame) {
+    const TRect all{0, 0, saved.Width(), saved.Height()};
+    board.Canvas().CopyMode = platform::SRCCOPY;
+    board.Canvas().CopyRect(all, saved.Canvas(), all);
+    for (const MovingPiece& p : pieces) {
+        FramePos pos = PiecePos(p, frame);
+        DrawPiece(board, set, TRect{pos.Left, pos.Top, pos.Left + 48, pos.Top + 48}, p.Code);
+    }
+}
+
+void RunFrames(TBitmap& board, int width, int height, TPictureSet& set,
+               std::span<const MovingPiece> pieces, int pauseMs,
+               const std::function<void()>& show) {
+    TBitmap saved;
+    saved.SetSize(width, height);
+    const TRect all{0, 0, width, height};
+    saved.Canvas().CopyMode = platform::SRCCOPY;
+    saved.Canvas().CopyRect(all, board.Canvas(), all);
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        DrawFrame(board, saved, set, pieces, frame);
+        show();
+        platform::Sleep(static_cast<platform::DWORD>(pauseMs));
+    }
+}
+
+} // namespace view
