@@ -48,6 +48,7 @@ public:
     QWidget* Widget() const { return widget_; }
 
 protected:
+    friend class TForm; // a form that goes first detaches its controls
     TForm* owner_;
     QWidget* widget_;
     int tabOrder_ = -1;
@@ -79,6 +80,7 @@ public:
     QWidget* Widget() const;
     // Registered by TControl; used for the tab order.
     void AddControl(TControl* control);
+    void RemoveControl(TControl* control);
 
 private:
     class Window;

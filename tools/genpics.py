@@ -56,7 +56,8 @@ LINE = 1.5      # contour width in pixels
 
 
 class Grid:
-    """A square of SIZE*SS subsamples; shapes are given in pixel units."""
+    """A square of size*SS subsamples. Shapes are given in the units of a
+    48-pixel square; scale maps them onto a smaller picture (the icon)."""
 
     def __init__(self, size=SIZE, scale=1.0):
         self.n = size * SS
@@ -240,9 +241,11 @@ def piece_shapes():
         ('body', ('poly', [(22.2, 14.0), (22.2, 8.8), (18.6, 8.8), (18.6, 5.2), (22.2, 5.2),
                            (22.2, 3.0), (25.8, 3.0), (25.8, 5.2), (29.4, 5.2), (29.4, 8.8),
                            (25.8, 8.8), (25.8, 14.0)])),
-        ('body', ('poly', mirror(path((5.5, 20.0), ('c', (6.0, 27.0), (8.0, 33.0), (11.0, 39.0)))))),
+        ('body', ('poly', mirror(path((5.5, 20.0),
+                                      ('c', (6.0, 27.0), (8.0, 33.0), (11.0, 39.0)))))),
         ('body', ('poly', plinth())),
-        ('body', ('poly', mirror(path((10.0, 12.5), ('c', (9.0, 15.5), (7.5, 18.0), (6.2, 20.5)))))),
+        ('body', ('poly', mirror(path((10.0, 12.5),
+                                      ('c', (9.0, 15.5), (7.5, 18.0), (6.2, 20.5)))))),
         ('body', ('ellipse', 24.0, 12.5, 10.0, 2.2)),
         ('body', ('ellipse', 24.0, 21.0, 8.0, 2.3)),
     ]
@@ -259,7 +262,8 @@ def piece_shapes():
         ('line', ('ellipse', 19.0, 14.6, 1.7, 1.3)),
         ('line', ('ellipse', 10.6, 24.3, 1.0, 1.0)),
         ('line', ('stroke', [(7.8, 27.8), (11.6, 27.4)], 1.2)),
-        ('line', ('stroke', path((31.0, 11.0), ('c', (35.5, 16.0), (36.8, 24.0), (35.2, 33.0))), 1.2)),
+        ('line', ('stroke', path((31.0, 11.0), ('c', (35.5, 16.0), (36.8, 24.0), (35.2, 33.0))),
+                  1.2)),
     ]
     return P
 
@@ -476,7 +480,8 @@ CLOSE_ART = [  # 18 x 16: green sign over a door standing open
     '...kDdxxxxxxxk....',
     '..kkkkkkkkkkkkk...',
 ]
-CLOSE_PALETTE = {'.': FACE, 'k': (64, 64, 64), 'x': (24, 24, 24), 'g': (0, 128, 0), 'G': (120, 220, 120),
+CLOSE_PALETTE = {'.': FACE, 'k': (64, 64, 64), 'x': (24, 24, 24), 'g': (0, 128, 0),
+                 'G': (120, 220, 120),
                  'D': (120, 60, 0), 'd': (200, 130, 50), 'y': (255, 230, 0)}
 
 

@@ -1,0 +1,115 @@
+#include "Controls.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+// A classic Windows frame: 4-pixel borders and a 19-pixel title bar.
+constexpr int kFrameWidth = 8, kFrameHeight = 27;
+} // namespace
+
+TControl::TControl(TForm* owner, QWidget* widget) : owner_(owner), widget_(widget) {
+    if (!owner) return;
+    QWidget* parent = owner->Widget();
+    widget->setParent(parent);
+    if (parent->isVisible()) widget->show(); // setParent hides a widget
+    owner->AddControl(this);
+}
+
+TControl::~TControl() {
+    if (owner_) owner_->RemoveControl(this);
+    delete widget_;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+}
+int TControl::Left() const { return widget_->x(); }
+int TControl::Top() const { return widget_->y(); }
+int TControl::Width() const { return widget_->width(); }
+int TControl::Height() const { return widget_->height(); }
+bool TControl::Enabled() const { return widget_->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+void TControl::SetTabOrder(int order) { tabOrder_ = order; }
+bool TControl::Focused() const { return widget_->hasFocus(); }
+
+class TForm::Window : public QWidget {
+public:
+    explicit Window(TForm* form) : form_(form) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Button)); // the button face
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    // Nothing may refuse the close; the main window's close ends every event loop,
+    // the loops of open message boxes included.
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        if (Application && Application->MainForm() == form_) QCoreApplication::exit(0);
+    }
+
+private:
+    TForm* form_;
+};
+
+TForm::TForm() : window_(std::make_unique<Window>(this)) {}
+
+TForm::~TForm() {
+    // The window's children go with it; controls that outlive the form must not touch them.
+    for (TControl* c : controls_) {
+        c->owner_ = nullptr;
+        c->widget_ = nullptr;
+    }
+}
+
+void TForm::SetCaption(std::string_view cp1251) { window_->setWindowTitle(ToQString(cp1251)); }
+std::string TForm::Caption() const { return FromQString(window_->windowTitle()); }
+
+void TForm::SetBounds(int left, int top, int outerWidth, int outerHeight) {
+    window_->move(left, top);
+    SetClientSize(outerWidth - kFrameWidth, outerHeight - kFrameHeight);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    window_->resize(std::max(width, 1), std::max(height, 1));
+}
+
+void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+
+void TForm::Show() {
+    std::vector<TControl*> order;
+    std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(order),
+                 [](TControl* c) { return c->TabOrder() >= 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
+
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    for (TControl* c : order) {
+        QWidget* w = c->Widget();
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+void TForm::Close() { window_->close(); }
+void TForm::Repaint() { window_->repaint(); }
+QWidget* TForm::Widget() const { return window_.get(); }
+
+void TForm::AddControl(TControl* control) { controls_.push_back(control); }
+void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
+
+} // namespace platform

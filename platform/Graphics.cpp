@@ -1,0 +1,215 @@
+#include "Graphics.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr int64_t kMaxSide = 16384;
+// Bounds what a small compressed file may make us allocate (64 MB as 32-bit pixels).
+constexpr int64_t kMaxPixels = int64_t{1} << 24;
+
+enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
+uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t U32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Qt's reader accepts truncated files (garbage rows) and some odd headers, so the
+// header is checked against the file's size before decoding.
+bool HeaderIsValid(const unsigned char* d, uint64_t size) {
+    if (size < 26 || d[0] != 'B' || d[1] != 'M') return false;
+    const uint64_t offBits = U32(d + 10);
+    const uint64_t headerSize = U32(d + 14);
+    if (14 + headerSize > size) return false;
+
+    int64_t width, height;
+    uint32_t planes, bits, compression = BI_RGB;
+    uint64_t sizeImage = 0, colours = 0, entrySize, tableStart = 14 + headerSize;
+    if (headerSize == 12) {
+        width = U16(d + 18);
+        height = U16(d + 20);
+        planes = U16(d + 22);
+        bits = U16(d + 24);
+        entrySize = 3;
+        if (bits == 16 || bits == 32) return false;
+    } else if (headerSize >= 40) {
+        width = static_cast<int32_t>(U32(d + 18));
+        height = static_cast<int32_t>(U32(d + 22));
+        planes = U16(d + 26);
+        bits = U16(d + 28);
+        compression = U32(d + 30);
+        sizeImage = U32(d + 34);
+        colours = U32(d + 46);
+        entrySize = 4;
+        if (compression == BI_BITFIELDS && headerSize == 40) tableStart += 12; // the masks
+    } else {
+        return false;
+    }
+
+    if (planes != 1) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    switch (compression) {
+    case BI_RGB: break;
+    case BI_RLE8: if (bits != 8 || height < 0) return false; break;
+    case BI_RLE4: if (bits != 4 || height < 0) return false; break;
+    case BI_BITFIELDS: if (bits != 16 && bits != 32) return false; break;
+    default: return false;
+    }
+    const int64_t rows = height < 0 ? -height : height;
+    if (width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide) return false;
+    if (width * rows > kMaxPixels) return false;
+
+    if (bits <= 8) {
+        if (colours == 0) colours = uint64_t{1} << bits;
+        if (colours > 256) return false;
+    } else {
+        colours = 0; // an optional table only hints at a display palette
+    }
+    if (tableStart + colours * entrySize > size) return false;
+
+    if (offBits >= size) return false;
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        return sizeImage != 0 && offBits + sizeImage <= size;
+    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    return offBits + stride * static_cast<uint64_t>(rows) <= size;
+}
+
+// Keeps the colour bits as they are: an alpha channel is dropped, not blended.
+QImage ToRgb32(QImage image) {
+    if (image.isNull() || image.format() == QImage::Format_RGB32) return image;
+    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) p[x] |= kOpaque;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace
+
+TBitmap::TBitmap() = default;
+
+void TBitmap::SetWidth(int w) { SetSize(w, Height()); }
+void TBitmap::SetHeight(int h) { SetSize(Width(), h); }
+
+void TBitmap::SetSize(int w, int h) {
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (w == Width() && h == Height()) return;
+    QImage next;
+    if (w > 0 && h > 0) {
+        next = QImage(w, h, QImage::Format_RGB32);
+        if (next.isNull())
+            throw Exception("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
+                            std::to_string(h));
+        next.fill(kOpaque);
+        const int cw = std::min(w, Width()), ch = std::min(h, Height());
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(next.scanLine(y), image_.constScanLine(y), std::size_t(cw) * 4);
+    }
+    image_ = next;
+    Changed(image_.rect());
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+    std::string bytes;
+    {
+        std::unique_ptr<TReadFile> file;
+        try {
+            file = std::make_unique<TReadFile>(fileName);
+        } catch (const EInOutError& e) {
+            throw EFOpenError(e.what());
+        }
+        bytes = file->ReadAll();
+    }
+    LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void TBitmap::LoadFromMemory(const char* data, std::size_t size) {
+    const auto* d = reinterpret_cast<const unsigned char*>(data);
+    if (!data || !HeaderIsValid(d, size)) throw EInvalidGraphic("Bitmap image is not valid");
+    QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    QImage decoded;
+    if (!reader.read(&decoded)) throw EInvalidGraphic("Bitmap image is not valid");
+    Assign(decoded);
+}
+
+void TBitmap::Assign(const QImage& image) {
+    QImage next = ToRgb32(image);
+    next.setDevicePixelRatio(1);
+    image_ = next;
+    Changed(image_.rect());
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
+    TBitmap& to = owner_;
+    TBitmap& from = src.owner_;
+    if (to.Empty() || from.Empty()) return;
+
+    // 64-bit so that extreme rectangles cannot overflow; never scaled.
+    int64_t w = std::min<int64_t>(dest.Width(), source.Width());
+    int64_t h = std::min<int64_t>(dest.Height(), source.Height());
+    int64_t dx = dest.Left, dy = dest.Top, sx = source.Left, sy = source.Top;
+    auto clipStart = [](int64_t& a, int64_t& b, int64_t& len) {
+        const int64_t cut = std::max<int64_t>({0, -a, -b});
+        a += cut;
+        b += cut;
+        len -= cut;
+    };
+    clipStart(dx, sx, w);
+    clipStart(dy, sy, h);
+    w = std::min({w, to.Width() - dx, from.Width() - sx});
+    h = std::min({h, to.Height() - dy, from.Height() - sy});
+    if (w <= 0 || h <= 0) return;
+
+    QImage& di = to.Image();
+    uchar* dBase = di.bits(); // detaches first, so a self-copy reads the same buffer
+    const uchar* sBase = from.Image().constBits();
+    const qsizetype dStride = di.bytesPerLine(), sStride = from.Image().bytesPerLine();
+    const bool self = dBase == sBase;
+    // Overlapping self-copies must read each source pixel before it is overwritten.
+    const bool upward = self && dy > sy;
+    const bool leftward = self && dy == sy && dx > sx;
+    const TCopyMode mode = CopyMode;
+
+    for (int64_t i = 0; i < h; ++i) {
+        const int64_t row = upward ? h - 1 - i : i;
+        auto* d = reinterpret_cast<uint32_t*>(dBase + (dy + row) * dStride) + dx;
+        const auto* s = reinterpret_cast<const uint32_t*>(sBase + (sy + row) * sStride) + sx;
+        switch (mode) {
+        case SRCAND:
+            if (leftward)
+                for (int64_t x = w - 1; x >= 0; --x) d[x] = (d[x] & s[x]) | kOpaque;
+            else
+                for (int64_t x = 0; x < w; ++x) d[x] = (d[x] & s[x]) | kOpaque;
+            break;
+        case SRCPAINT:
+            if (leftward)
+                for (int64_t x = w - 1; x >= 0; --x) d[x] |= s[x] | kOpaque;
+            else
+                for (int64_t x = 0; x < w; ++x) d[x] |= s[x] | kOpaque;
+            break;
+        default:
+            std::memmove(d, s, std::size_t(w) * 4);
+            break;
+        }
+    }
+    to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+}
+
+} // namespace platform

@@ -1,0 +1,96 @@
+"""Real-window tests under Xvfb: what only a real window shows."""
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwin  # noqa: E402
+
+EXE = os.environ.get("CHESSREPLAY_EXE", os.path.join(xwin.ROOT, "build", "app", "chessreplay"))
+CLIENT = {"open": (469, 404), "exit": (597, 404), "play": (473, 305), "pause": (513, 305),
+          "step": (553, 305), "stop": (593, 305), "speed": (580, 371)}
+
+
+def write_record(lines):
+    fd, path = tempfile.mkstemp(suffix=".txt")
+    with os.fdopen(fd, "wb") as f:
+        f.write("".join(l + "\r\n" for l in lines).encode("cp1251"))
+    return path
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.p = xwin.Program(EXE)
+
+    def tearDown(self):
+        self.p.kill()
+
+    def open_record(self, path):
+        self.p.key("Escape")  # nothing: Esc does not close the window
+        self.p.click(*CLIENT["open"])
+        dlg = xwin.wait_for(lambda: [w for w in self.p.windows(".*") if w != self.p.wid])[0]
+        xwin.run("xdotool", "windowfocus", "--sync", dlg)
+        time.sleep(0.3)
+        self.p.type(path)
+        self.p.key("Return")
+        xwin.wait_for(lambda: not [w for w in self.p.windows(".*") if w == dlg])
+
+    def set_speed(self, value):
+        self.p.click(*CLIENT["speed"])
+        self.p.key("ctrl+a")
+        self.p.type(str(value))
+
+    def expect_board(self, field, timeout=10):
+        want = xwin.composite(field)
+        got = xwin.wait_for(lambda: (lambda b: b if xwin.differing(b, want) == 0 else None)(self.p.board()),
+                            timeout=timeout, step=0.2)
+        self.assertEqual(xwin.differing(got, want), 0)
+
+    def test_start_position_and_exit(self):
+        self.expect_board(xwin.initial_field())
+        self.p.click(*CLIENT["exit"])
+        self.assertEqual(self.p.wait_exit(), 0)
+
+    def test_step_through_a_game(self):
+        lines = ["e2-e4; e7-e5", "Кg1-f3; Кb8-c6", "Сf1-c4; Сf8-c5", "0-0; Кg8-f6",
+                 "Сc4-f7+; Крe8-f7", "Кf3-g5+;"]
+        self.open_record(write_record(lines))
+        self.set_speed(1000)
+        for _ in range(11):
+            self.p.click(*CLIENT["step"])
+            time.sleep(0.15)
+        self.expect_board(xwin.replay(lines))
+        self.p.click(*CLIENT["stop"])
+        self.expect_board(xwin.initial_field())
+
+    def test_wrong_piece_box_then_start_position(self):
+        self.open_record(write_record(["e2-e4; e7-e5", "Сg1-f3; Кb8-c6"]))
+        self.set_speed(1000)
+        for _ in range(3):
+            self.p.click(*CLIENT["step"])
+            time.sleep(0.2)
+        box = xwin.wait_for(lambda: self.p.windows("^ОШИБКА: не верно указана фигура$"))[0]
+        # While the box is open the board still shows the position before the half-move.
+        self.expect_board(xwin.replay(["e2-e4; e7-e5"]))
+        xwin.run("xdotool", "windowfocus", "--sync", box)
+        self.p.key("Return")
+        self.expect_board(xwin.initial_field())
+
+    def test_clicks_during_a_slow_animation_run_afterwards_in_order(self):
+        lines = ["e2-e4; e7-e5", "d2-d4; d7-d5"]
+        self.open_record(write_record(lines))
+        self.set_speed(10)  # 100 ms a frame: 2.5 s a half-move
+        self.p.click(*CLIENT["step"])
+        time.sleep(0.5)
+        self.p.click(*CLIENT["step"])  # plays black's reply afterwards
+        self.p.click(*CLIENT["stop"])  # then back to the start
+        self.p.click(*CLIENT["step"])  # and white's first half-move again
+        time.sleep(0.3)
+        self.expect_board(xwin.replay(["e2-e4;"]), timeout=20)
+        self.assertEqual(self.p.proc.poll(), None)
+
+
+if __name__ == "__main__":
+    unittest.main()

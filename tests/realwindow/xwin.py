@@ -1,0 +1,213 @@
+"""Drives the program in a real X window (Xvfb) with xdotool, as a user would,
+and computes the expected board independently from the picture files."""
+import os
+import re
+import subprocess
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+DATA = os.path.join(ROOT, "data")
+
+
+_display = None
+
+
+def display():
+    """The virtual X server the tests share; started here when ./test did not."""
+    global _display
+    if _display is None:
+        _display = os.environ.get("CHESSREPLAY_TEST_DISPLAY")
+    if not _display:
+        r, w = os.pipe()
+        proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                                 "-noreset", "-nolisten", "tcp"], pass_fds=(w,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        num = b""
+        while not num.endswith(b"\n"):
+            num += os.read(r, 16)
+        os.close(r)
+        import atexit
+        atexit.register(proc.kill)
+        _display = ":" + num.decode().strip()
+    return _display
+
+
+def env():
+    e = dict(os.environ)
+    e["DISPLAY"] = display()
+    for k in ("QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY"):
+        e.pop(k, None)
+    return e
+
+
+def run(*args):
+    return subprocess.run(args, env=env(), check=True, capture_output=True, text=True).stdout
+
+
+def wait_for(pred, timeout=10.0, step=0.05):
+    end = time.time() + timeout
+    while time.time() < end:
+        v = pred()
+        if v:
+            return v
+        time.sleep(step)
+    raise TimeoutError("condition not met")
+
+
+class Program:
+    def __init__(self, exe, cwd=DATA, args=()):
+        self.proc = subprocess.Popen([exe, *args], cwd=cwd, env=env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
+        run("xdotool", "windowfocus", "--sync", self.wid)
+        time.sleep(0.3)
+        self.origin = self.client_origin(self.wid)
+
+    def windows(self, name):
+        r = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", name],
+                           env=env(), capture_output=True, text=True)
+        return [w for w in r.stdout.split() if self.visible(w)]
+
+    @staticmethod
+    def visible(wid):
+        out = subprocess.run(["xwininfo", "-id", wid], env=env(), capture_output=True, text=True).stdout
+        return "IsViewable" in out
+
+    @staticmethod
+    def client_origin(wid):
+        out = run("xwininfo", "-id", wid)
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
+        return x, y
+
+    def click(self, x, y):
+        ox, oy = self.origin
+        run("xdotool", "mousemove", str(ox + x), str(oy + y), "click", "1")
+
+    def key(self, *keys):
+        run("xdotool", "key", *keys)
+
+    def type(self, text):
+        run("xdotool", "type", "--delay", "20", text)
+
+    def grab(self, x, y, w, h):
+        ox, oy = self.origin
+        ppm = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{ox + x}+{oy + y}",
+                              "-depth", "8", "ppm:-"], env=env(), check=True, capture_output=True).stdout
+        return parse_ppm(ppm)
+
+    def board(self):
+        return self.grab(0, 0, 417, 417)
+
+    def wait_exit(self, timeout=10):
+        return self.proc.wait(timeout)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def parse_ppm(data):
+    parts = []
+    i = 0
+    while len(parts) < 4:
+        while data[i:i + 1].isspace():
+            i += 1
+        j = i
+        while not data[j:j + 1].isspace():
+            j += 1
+        parts.append(data[i:j])
+        i = j
+    i += 1
+    w, h = int(parts[1]), int(parts[2])
+    px = data[i:i + w * h * 3]
+    return [[tuple(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
+
+
+def read_bmp(path):
+    """24-bit uncompressed BMP as rows of (r, g, b), top row first."""
+    with open(path, "rb") as f:
+        b = f.read()
+    off = int.from_bytes(b[10:14], "little")
+    w = int.from_bytes(b[18:22], "little", signed=True)
+    h = int.from_bytes(b[22:26], "little", signed=True)
+    bpp = int.from_bytes(b[28:30], "little")
+    assert bpp == 24, path
+    stride = (w * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(h)):
+        src = (abs(h) - 1 - y) if h > 0 else y
+        r = b[off + src * stride: off + src * stride + w * 3]
+        rows.append([(r[x * 3 + 2], r[x * 3 + 1], r[x * 3]) for x in range(w)])
+    return rows
+
+
+SPRITES = {1: "WK", 2: "WQ", 3: "WL", 4: "WE", 5: "WH", 6: "WT"}
+MASKS = {1: "KM", 2: "QM", 3: "LM", 4: "EM", 5: "HM", 6: "TM"}
+
+
+def initial_field():
+    back = [3, 5, 4, 2, 1, 4, 5, 3]
+    f = {}
+    for i in range(8):
+        f[(i + 1, 1)] = back[i]
+        f[(i + 1, 2)] = 6
+        f[(i + 1, 7)] = -6
+        f[(i + 1, 8)] = -back[i]
+    return f
+
+
+def composite(field):
+    board = read_bmp(os.path.join(DATA, "EmptyDesk.bmp"))
+    cache = {}
+
+    def pic(name):
+        if name not in cache:
+            cache[name] = read_bmp(os.path.join(DATA, name + ".bmp"))
+        return cache[name]
+
+    for (f, r), code in field.items():
+        if not code:
+            continue
+        s = pic(("W" if code > 0 else "B") + SPRITES[abs(code)][1])
+        m = pic(MASKS[abs(code)])
+        left, top = 401 - 48 * f, 48 * r - 32
+        for y in range(48):
+            row = board[top + y]
+            for x in range(48):
+                d = row[left + x]
+                mm, ss = m[y][x], s[y][x]
+                row[left + x] = tuple((d[k] & mm[k]) | ss[k] for k in range(3))
+    return board
+
+
+def differing(a, b):
+    return sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if pa != pb)
+
+
+def replay(lines):
+    """The program's rules: kind checked on the source only, castling exchanges
+    king and rook, the moved kind is placed. Returns the field after all moves."""
+    kinds = {"Кр": 1, "Ф": 2, "Л": 3, "С": 4, "К": 5}
+    field = initial_field()
+    side = 1
+    for line in lines:
+        white, black = line.split(";", 1)
+        for text in (white, black[1:]):
+            if not text:
+                continue
+            rank = 1 if side == 1 else 8
+            if text.startswith("0-0"):
+                rook = 1 if text.startswith("0-0-0") else 8
+                field[(5, rank)], field[(rook, rank)] = 3 * side, side
+            else:
+                k = text.index("-")
+                kind = next((v for p, v in kinds.items() if text.startswith(p)), 6)
+                src = (ord(text[k - 2].lower()) - 96, int(text[k - 1]))
+                dst = (ord(text[k + 1].lower()) - 96, int(text[k + 2]))
+                field[src] = 0
+                field[dst] = kind * side
+            side = -side
+    return field
