@@ -48,13 +48,13 @@ public:
     QWidget* Widget() const { return widget_; }
 
 protected:
-    friend class TForm; // a form that goes first detaches its controls
     TForm* owner_;
     QWidget* widget_;
     int tabOrder_ = -1;
 };
 
-// The top-level window. Its components are created as its children.
+// The top-level window. Its components are created as its children and, as
+// on Windows, deleted with it.
 class TForm : public TObject {
 public:
     TForm();
@@ -81,11 +81,15 @@ public:
     // Registered by TControl; used for the tab order.
     void AddControl(TControl* control);
     void RemoveControl(TControl* control);
+    // Components the form deletes with itself; one deleted earlier removes itself.
+    void AddComponent(TObject* component);
+    void RemoveComponent(TObject* component);
 
 private:
     class Window;
     std::unique_ptr<Window> window_;
     std::vector<TControl*> controls_;
+    std::vector<TObject*> components_;
 };
 
 // Shows its picture one to one at its top-left corner.
@@ -207,6 +211,7 @@ private:
 class TOpenDialog : public TObject {
 public:
     explicit TOpenDialog(TForm* owner);
+    ~TOpenDialog() override;
     // True when the user confirmed a file; a typed name need not exist.
     bool Execute();
     // The chosen path, in the system's file-name encoding.
@@ -223,7 +228,8 @@ inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_ICONSTOP = 0x00000010;
 inline constexpr int IDOK = 1;
 // A message box with Windows-1251 text and caption. With no owner window the
-// caller waits in a loop of its own while the main window stays usable.
+// caller waits in a loop of its own while the main window stays usable; an
+// owner is a form's Widget(), and the box is then modal.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // The application object: fonts, the main window, the message loop and the
@@ -260,6 +266,10 @@ private:
 };
 
 extern TApplication* Application;
+
+// The title for an executable's path (argv[0]): its file name without the folder,
+// cut before the first dot, every character after the first in lower case.
+std::string ApplicationTitle(const std::string& exePath);
 
 // The text the error box shows for a message: a full stop is appended when
 // the message is not empty and its last byte's code is above that of ".".

@@ -20,10 +20,14 @@ TControl::TControl(TForm* owner, QWidget* widget) : owner_(owner), widget_(widge
     widget->setParent(parent);
     if (parent->isVisible()) widget->show(); // setParent hides a widget
     owner->AddControl(this);
+    owner->AddComponent(this);
 }
 
 TControl::~TControl() {
-    if (owner_) owner_->RemoveControl(this);
+    if (owner_) {
+        owner_->RemoveControl(this);
+        owner_->RemoveComponent(this);
+    }
     delete widget_;
 }
 
@@ -63,10 +67,11 @@ private:
 TForm::TForm() : window_(std::make_unique<Window>(this)) {}
 
 TForm::~TForm() {
-    // The window's children go with it; controls that outlive the form must not touch them.
-    for (TControl* c : controls_) {
-        c->owner_ = nullptr;
-        c->widget_ = nullptr;
+    // Last created first, while the window and its children still exist.
+    while (!components_.empty()) {
+        TObject* c = components_.back();
+        components_.pop_back();
+        delete c;
     }
 }
 
@@ -94,7 +99,6 @@ void TForm::Show() {
         QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
 
     window_->show();
-    window_->raise();
     window_->activateWindow();
     for (TControl* c : order) {
         QWidget* w = c->Widget();
@@ -111,5 +115,7 @@ QWidget* TForm::Widget() const { return window_.get(); }
 
 void TForm::AddControl(TControl* control) { controls_.push_back(control); }
 void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
+void TForm::AddComponent(TObject* component) { components_.push_back(component); }
+void TForm::RemoveComponent(TObject* component) { std::erase(components_, component); }
 
 } // namespace platform

@@ -16,7 +16,7 @@ const QEvent::Type kTickEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 // while input keeps arriving, and only then handed to OnTimer, once.
 class TTimer::Impl : public QObject {
 public:
-    explicit Impl(TTimer* owner) : owner_(owner) {
+    Impl(TTimer* timer, TForm* form) : form_(form), owner_(timer) {
         timer_.setInterval(1000);
         connect(&timer_, &QTimer::timeout, this, [this] { Due(); });
         Update();
@@ -30,6 +30,7 @@ public:
             timer_.stop();
     }
 
+    TForm* form_;
     QTimer timer_;
     bool enabled_ = true;
 
@@ -64,17 +65,25 @@ private:
     uint64_t inputSeen_ = 0;
 };
 
-TTimer::TTimer(TForm*) : impl_(std::make_unique<Impl>(this)) {}
-TTimer::~TTimer() = default;
+TTimer::TTimer(TForm* owner) : impl_(std::make_unique<Impl>(this, owner)) {
+    if (owner) owner->AddComponent(this);
+}
+
+TTimer::~TTimer() {
+    if (impl_->form_) impl_->form_->RemoveComponent(this);
+}
 
 void TTimer::SetInterval(int ms) {
-    impl_->timer_.setInterval(std::max(ms, 0));
+    ms = std::max(ms, 0);
+    if (ms == impl_->timer_.interval()) return; // an unchanged setting does not restart the count
+    impl_->timer_.setInterval(ms);
     impl_->Update();
 }
 
 int TTimer::Interval() const { return impl_->timer_.interval(); }
 
 void TTimer::SetEnabled(bool enabled) {
+    if (enabled == impl_->enabled_) return;
     impl_->enabled_ = enabled;
     impl_->Update();
 }

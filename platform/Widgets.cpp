@@ -2,6 +2,7 @@
 #include "Internal.h"
 
 #include <QBitmap>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -147,7 +148,9 @@ TLabel::TLabel(TForm* owner) : TControl(owner, MakeLabel()) {}
 void TLabel::SetCaption(std::string_view cp1251) {
     auto* label = static_cast<QLabel*>(widget_);
     label->setText(ToQString(cp1251));
-    label->adjustSize(); // sized to its text
+    // Sized to its text as Windows measures it: advance width and line height.
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
 }
 
 std::string TLabel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }

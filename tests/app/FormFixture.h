@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -64,15 +66,22 @@ inline void AnswerFileDialog(const std::string& path) {
     auto* t = new QTimer;
     t->setInterval(10);
     QObject::connect(t, &QTimer::timeout, [t, path] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QFileDialog* dlg = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dlg = d;
         if (!dlg) return;
         t->stop();
         t->deleteLater();
         if (path.empty()) {
             dlg->reject();
         } else {
-            dlg->selectFile(QString::fromStdString(path));
-            dlg->accept();
+            // Typed into the file-name field, as a user would: selectFile() can
+            // pick the folder when the file is newer than the dialog's listing.
+            if (auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(path));
+            else
+                dlg->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dlg)->accept();
         }
     });
     t->start();

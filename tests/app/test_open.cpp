@@ -69,20 +69,26 @@ TEST_F(FormTest, OpenCancelledOrUnreadable) {
     EXPECT_TRUE(Open("").empty()); // cancelled: nothing changes
     EXPECT_EQ(Game.Side, -1);
 
-    // A missing file or a folder: the error leaves the command, nothing has changed.
-    for (std::string path : {(dir_ / "missing.txt").string(), dir_.string()}) {
-        BoxAnswerer boxes;
-        AnswerFileDialog(path);
-        try {
-            Form1->BitBtn1Click(Form1);
-            ADD_FAILURE() << "no error for " << path;
-        } catch (const platform::EInOutError& e) {
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        }
+    // A missing file typed into the dialog, or a folder (the dialog itself
+    // enters folders, so the reader gets it directly): the error leaves the
+    // command and nothing has changed.
+    auto expectUnchanged = [&] {
         EXPECT_EQ(Game.Side, -1);
         EXPECT_EQ(Game.Turns.size(), 4u);
         EXPECT_EQ(Form1->StringGrid1->Cell(1, 2), Cp("Кg1-f3"));
+    };
+    const std::string missing = (dir_ / "missing.txt").string();
+    AnswerFileDialog(missing);
+    try {
+        Form1->BitBtn1Click(Form1);
+        ADD_FAILURE() << "no error for a missing file";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
     }
+    expectUnchanged();
+    EXPECT_THROW(Form1->Parce(dir_.string()), platform::EInOutError);
+    expectUnchanged();
 }
 
 TEST_F(FormTest, EmptyFileAfterStartUpAndAfterARecord) {

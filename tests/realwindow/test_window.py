@@ -28,6 +28,7 @@ class WindowTest(unittest.TestCase):
         self.p.kill()
 
     def open_record(self, path):
+        self.addCleanup(os.remove, path)
         self.p.key("Escape")  # nothing: Esc does not close the window
         self.p.click(*CLIENT["open"])
         dlg = xwin.wait_for(lambda: [w for w in self.p.windows(".*") if w != self.p.wid])[0]
@@ -73,6 +74,7 @@ class WindowTest(unittest.TestCase):
             time.sleep(0.2)
         box = xwin.wait_for(lambda: self.p.windows("^ОШИБКА: не верно указана фигура$"))[0]
         # While the box is open the board still shows the position before the half-move.
+        xwin.run("xdotool", "windowmove", box, "900", "850")  # off the board, for the grab
         self.expect_board(xwin.replay(["e2-e4; e7-e5"]))
         xwin.run("xdotool", "windowfocus", "--sync", box)
         self.p.key("Return")

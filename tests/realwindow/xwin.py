@@ -58,7 +58,7 @@ def wait_for(pred, timeout=10.0, step=0.05):
 class Program:
     def __init__(self, exe, cwd=DATA, args=()):
         self.proc = subprocess.Popen([exe, *args], cwd=cwd, env=env(),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
         run("xdotool", "windowfocus", "--sync", self.wid)
         time.sleep(0.3)

@@ -1,0 +1,45 @@
+#include "BmpHarness.h"
+
+#include "Graphics.h"
+
+namespace fuzzcheck {
+
+namespace {
+
+const char* lastFailure = "";
+
+bool Fail(const char* why) {
+    lastFailure = why;
+    return false;
+}
+
+} // namespace
+
+bool CheckBitmap(const uint8_t* data, std::size_t size, bool* loaded) {
+    lastFailure = "";
+    if (loaded) *loaded = false;
+    // A bitmap that already holds a picture, so a failed load can be seen to keep it.
+    platform::TBitmap bmp;
+    bmp.SetSize(3, 2);
+    try {
+        bmp.LoadFromMemory(reinterpret_cast<const char*>(data), size);
+    } catch (const platform::Exception&) {
+        if (bmp.Width() != 3 || bmp.Height() != 2) return Fail("a rejected file changed the bitmap");
+        return true;
+    }
+    if (bmp.Width() <= 0 || bmp.Height() <= 0) return Fail("a loaded bitmap is empty");
+    const QImage& image = bmp.Image();
+    if (image.format() != QImage::Format_RGB32) return Fail("a loaded bitmap is not 32-bit RGB");
+    // Reads every pixel once; RGB32 keeps the top byte at 0xFF.
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] >> 24) != 0xFF) return Fail("a loaded pixel is not opaque");
+    }
+    if (loaded) *loaded = true;
+    return true;
+}
+
+const char* LastBitmapFailure() { return lastFailure; }
+
+} // namespace fuzzcheck

@@ -1,0 +1,139 @@
+#include "RecordHarness.h"
+
+#include "Game.h"
+#include "Move.h"
+#include "Record.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fuzzcheck {
+
+namespace {
+
+const char* lastFailure = "";
+
+bool Fail(const char* why) {
+    lastFailure = why;
+    return false;
+}
+
+// Serves the input in chunks of a fixed size, so lines cross chunk borders.
+class ChunkSource final : public chess::ByteSource {
+public:
+    ChunkSource(const uint8_t* data, std::size_t size, std::size_t chunk)
+        : data_(data), size_(size), chunk_(chunk) {}
+    std::size_t Read(char* buf, std::size_t size) override {
+        const std::size_t n = std::min({size, chunk_, size_ - pos_});
+        if (n) std::memcpy(buf, data_ + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t chunk_;
+    std::size_t pos_ = 0;
+};
+
+// The first byte picks the chunk size; the whole input (or 64 KiB) otherwise.
+std::size_t ChunkFor(const uint8_t* data, std::size_t size) {
+    static constexpr std::size_t kChunks[] = {1, 2, 3, 5, 7, 16, 64, 4096};
+    if (size == 0) return 1;
+    const std::size_t pick = data[0] % (std::size(kChunks) + 1);
+    return pick < std::size(kChunks) ? kChunks[pick] : std::max<std::size_t>(size, 1);
+}
+
+bool BoardSane(const chess::TGameState& g) {
+    for (int f = 0; f <= 8; ++f)
+        for (int r = 0; r <= 8; ++r) {
+            const int32_t v = g.Field[f][r];
+            if ((f == 0 || r == 0) && v != 0) return Fail("a square outside the board was written");
+            if (v < -6 || v > 6) return Fail("a square holds no piece code");
+        }
+    if (g.Side != 1 && g.Side != -1) return Fail("the side to move is neither 1 nor -1");
+    if (g.MoveNo < 1) return Fail("the move number fell below 1");
+    return true;
+}
+
+bool ListSane(const chess::RecordRows& rows, const chess::TGameState& g) {
+    const std::size_t n = rows.RowCount() > 1 ? 2 * static_cast<std::size_t>(rows.RowCount() - 1) : 0;
+    if (g.Turns.size() != n || g.TurnKinds.size() != n || g.TurnMarks.size() != n)
+        return Fail("the half-move list does not match the rows");
+    for (std::size_t i = 0; i < n; ++i) {
+        const chess::TTurn& t = g.Turns[i];
+        for (int32_t v : {t.FromFile, t.FromRank, t.ToFile, t.ToRank})
+            if (v < 0 || v > 8) return Fail("a decoded square lies outside 0..8");
+        if (g.TurnKinds[i] < 0 || g.TurnKinds[i] > 6) return Fail("a decoded kind is no piece");
+    }
+    return true;
+}
+
+bool SameRows(const chess::RecordRows& a, const chess::RecordRows& b) {
+    if (a.RowCount() != b.RowCount()) return false;
+    for (int r = 0; r < a.RowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (a.Cell(c, r) != b.Cell(c, r)) return false;
+    return true;
+}
+
+bool SameList(const chess::TGameState& a, const chess::TGameState& b) {
+    return a.Turns == b.Turns && a.TurnKinds == b.TurnKinds && a.TurnMarks == b.TurnMarks;
+}
+
+bool Load(chess::RecordReader& reader, chess::MemoryRows& rows, chess::TGameState& g,
+          const uint8_t* data, std::size_t size, std::size_t chunk) {
+    ChunkSource source(data, size, chunk);
+    reader.ReadLines(source, rows);
+    chess::ResetGame(g);
+    return reader.Decode(rows, g);
+}
+
+// Replays as the playback commands do, checking the board after every step.
+bool Replay(chess::TGameState& g) {
+    const std::size_t limit = 4 * g.Turns.size() + 10;
+    for (std::size_t step = 0; step < limit && chess::HalfMoveRemains(g); ++step) {
+        const int64_t before = chess::HalfMoveIndex(g);
+        const chess::TurnAction action = chess::PlayTurn(g);
+        if (!BoardSane(g)) return false;
+        if (action == chess::TurnAction::None) break;
+        if (action == chess::TurnAction::WrongPiece) {
+            // The game restarts; replaying on would only repeat the same moves.
+            if (g.MoveNo != 1 || g.Side != 1) return Fail("a wrong piece did not restart the game");
+            break;
+        }
+        if (chess::HalfMoveIndex(g) != before + 1) return Fail("a played half-move did not advance by one");
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckRecord(const uint8_t* data, std::size_t size) {
+    lastFailure = "";
+    chess::MemoryRows rows(5);
+    chess::RecordReader reader;
+    chess::TGameState g;
+    const bool ok = Load(reader, rows, g, data, size, ChunkFor(data, size));
+    if (!BoardSane(g) || !ListSane(rows, g)) return false;
+
+    // Chunk borders must not change what is read.
+    chess::MemoryRows wholeRows(5);
+    chess::RecordReader wholeReader;
+    chess::TGameState whole;
+    const bool wholeOk = Load(wholeReader, wholeRows, whole, data, size, std::max<std::size_t>(size, 1));
+    if (wholeOk != ok || !SameRows(rows, wholeRows) || !SameList(g, whole))
+        return Fail("the chunk size changed the load");
+
+    // An empty file leaves the rows as they are; decoding them again judges them alike.
+    chess::TGameState again;
+    const bool againOk = Load(reader, rows, again, nullptr, 0, 1);
+    if (againOk != ok || !SameList(g, again)) return Fail("re-decoding the same rows changed the result");
+
+    return Replay(g);
+}
+
+const char* LastRecordFailure() { return lastFailure; }
+
+} // namespace fuzzcheck

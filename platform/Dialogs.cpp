@@ -1,0 +1,62 @@
+#include "Controls.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace platform {
+
+TOpenDialog::TOpenDialog(TForm* owner) : owner_(owner) {
+    if (owner) owner->AddComponent(this);
+}
+
+TOpenDialog::~TOpenDialog() {
+    if (owner_) owner_->RemoveComponent(this);
+}
+
+bool TOpenDialog::Execute() {
+    // Qt's own widget dialog: a desktop theme's dialog would behave differently.
+    QFileDialog dialog(owner_ ? owner_->Widget() : nullptr);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    dialog.setDirectory(QDir::currentPath());
+    dialog.setSizeGripEnabled(true);
+    // exec() runs a loop of its own; the timer's posted ticks go on inside it.
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return false;
+    fileName_ = QFile::encodeName(files.first()).toStdString();
+    return true;
+}
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+    auto* parent = static_cast<QWidget*>(owner);
+    QMessageBox box(parent);
+    box.setWindowTitle(caption ? ToQString(caption) : QStringLiteral("Error"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToQString(text ? text : ""));
+    box.setIcon((type & 0xF0) == MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::NoIcon);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok); // Return closes the box
+    box.setEscapeButton(ok);
+    if (parent) {
+        box.exec();
+        return IDOK;
+    }
+    // With no owner the caller waits here while the main window stays usable and
+    // the timer ticks; exec() would block the main window instead.
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    box.activateWindow();
+    loop.exec();
+    return IDOK;
+}
+
+} // namespace platform

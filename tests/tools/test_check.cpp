@@ -1,0 +1,396 @@
+#include "Check.h"
+#include "Cp1251.h"
+#include "Move.h"
+#include "Record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using checkrecord::Verdict;
+
+namespace {
+
+struct Result {
+    Verdict v;
+    std::vector<std::string> diagnostics; // every line but the summary
+    std::string summary;
+};
+
+std::vector<std::string> SplitLines(const std::string& s) {
+    std::vector<std::string> lines;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// Checks a record given in UTF-8, stored as Windows-1251 like real records.
+Result Check(std::string_view utf8) {
+    std::ostringstream out;
+    Result r;
+    r.v = checkrecord::CheckBytes("t.txt", cp1251::FromUtf8(utf8), out);
+    r.diagnostics = SplitLines(out.str());
+    if (!r.diagnostics.empty()) {
+        r.summary = r.diagnostics.back();
+        r.diagnostics.pop_back();
+    }
+    return r;
+}
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() /
+                (std::string("check_tests_") + info->name() + "_" + std::to_string(::getpid()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string Write(const std::string& name, std::string_view utf8) const {
+        const fs::path p = path_ / name;
+        std::ofstream(p, std::ios::binary) << cp1251::FromUtf8(utf8);
+        return p.string();
+    }
+    std::string Missing() const { return (path_ / "missing.txt").string(); }
+
+  private:
+    fs::path path_;
+};
+
+const char* const kClean = "e2-e4; e7-e5\nКg1-f3; Кb8-c6\n";
+const char* const kBroken = "e2-e4;e7-e5\n";
+
+} // namespace
+
+TEST(Check, TextsThatDoNotDecodeAndLineFaults) {
+    struct Case {
+        const char* record;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"e2e4; e7-e5", {"t.txt:1:1: ошибка: ход белых \"e2e4\" не читается: нет дефиса"}},
+        {"e2-e4; -e5", {"t.txt:1:8: ошибка: ход черных \"-e5\" не читается: дефис стоит первым"}},
+        {"e2-e; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"e2-e\" не читается: после дефиса меньше двух символов"}},
+        {"e2-e4; 7-e5",
+         {"t.txt:1:8: ошибка: ход черных \"7-e5\" не читается: нет вертикали начального поля "
+          "(дефис на второй позиции)"}},
+        {"e2-e4;e7-e5",
+         {"t.txt:1:8: ошибка: ход черных \"7-e5\" не читается: пропущен пробел после точки с "
+          "запятой: ход черных "
+          "потерял первый символ \"e\""}},
+        {"e2-e4;Кb8-x6",
+         {"t.txt:1:8: ошибка: ход черных \"b8-x6\" не читается: пропущен пробел после точки с "
+          "запятой: ход черных "
+          "потерял первый символ \"К\"; неверная вертикаль конечного поля \"x\" (нужна буква "
+          "a–h)"}},
+        {"i2-e4; e7-z5",
+         {"t.txt:1:1: ошибка: ход белых \"i2-e4\" не читается: неверная вертикаль начального поля "
+          "\"i\" (нужна буква a–h)",
+          "t.txt:1:8: ошибка: ход черных \"e7-z5\" не читается: неверная вертикаль конечного поля "
+          "\"z\" (нужна буква a–h)"}},
+        {"e0-e9; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"e0-e9\" не читается: неверная горизонталь начального "
+          "поля \"0\" (нужна цифра "
+          "1–8); неверная горизонталь конечного поля \"9\" (нужна цифра 1–8)"}},
+        {"O-O; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"O-O\" не читается: рокировка записана буквой \"O\" "
+          "вместо цифры 0"}},
+        {"О-О-О; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"О-О-О\" не читается: рокировка записана буквой \"О\" "
+          "вместо цифры 0"}},
+        {"0-0#; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"0-0#\" не читается: недопустимый знак \"#\" после "
+          "рокировки (допустимы +, x, "
+          "X, х, Х, *)"}},
+        {"0-0 ; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"0-0 \" не читается: пробел после рокировки"}},
+        {"0-0-0+!; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"0-0-0+!\" не читается: лишние символы \"+!\" после "
+          "рокировки"}},
+        {"e2-e4;  0-0",
+         {"t.txt:1:8: ошибка: ход черных \" 0-0\" не читается: пробел перед рокировкой"}},
+        {"e2-e4 e7-e5", {"t.txt:1:1: ошибка: нет точки с запятой в строке \"e2-e4 e7-e5\""}},
+        {"e2-e4; e7-e5\n\n", {"t.txt:2:1: ошибка: пустая строка (нет точки с запятой)"}},
+        {"Крe1-e2!!!!!!; Крe8-e7!!!!!",
+         {"t.txt:1:1: ошибка: ход белых \"Крe1-e2!!!!!!\" длиннее 12 символов: в нем 13",
+          "t.txt:1:16: ошибка: ход черных \"Крe8-e7!!!!!\" длиннее 11 символов: в нем 12"}},
+        {"e2-e4;  e7-e5",
+         {"t.txt:1:8: предупреждение: ход черных \" e7-e5\" начинается с пробела (после точки с "
+          "запятой два пробела)"}},
+        {"", {"t.txt: предупреждение: файл пуст; программа оставит в таблице прежние строки"}},
+        {"E2-E4+!; e7-e5 \nКg1-f3х; Кb8-c6x", {}}, // marks, capitals, a blank as the mark
+    };
+    for (const Case& c : cases) {
+        const Result r = Check(c.record);
+        EXPECT_EQ(r.diagnostics, c.expected) << c.record;
+    }
+}
+
+TEST(Check, WrongPieceAndItsCause) {
+    struct Case {
+        const char* record;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4; Сf8-c5\n0-0; Кg8-f6\nКрg1-h1;",
+         {"t.txt:5:1: ошибка: неверно указана фигура: ход белых \"Крg1-h1\" — на g1 ожидается "
+          "король, а там пусто",
+          "t.txt:4:1: примечание: после рокировки белых \"0-0\" в строке 4 король стоит на h1, а "
+          "не на g1: в программе "
+          "при рокировке король и ладья меняются местами"}},
+        {"e2-e4; e7-e5\nКg1-f3; Кg8-f6\nСf1-c4; Сf8-c5\nd2-d3; 0-0\nh2-h3; Лf8-e8",
+         {"t.txt:5:8: ошибка: неверно указана фигура: ход черных \"Лf8-e8\" — на f8 ожидается "
+          "ладья, а там пусто",
+          "t.txt:4:8: примечание: после рокировки черных \"0-0\" в строке 4 ладья стоит на e8, а "
+          "не на f8: в программе "
+          "при рокировке король и ладья меняются местами"}},
+        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4; Сf8-c5\n0-0; Кg8-f6\nКрe1-e2;",
+         {"t.txt:5:1: ошибка: неверно указана фигура: ход белых \"Крe1-e2\" — на e1 ожидается "
+          "король, а там белая ладья",
+          "t.txt:4:1: примечание: ладья попала на e1 рокировкой белых \"0-0\" в строке 4: в "
+          "программе при рокировке "
+          "король и ладья меняются местами"}},
+        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8Ф; g2-h1Ф\nФa8-b8; Фh1-g1",
+         {"t.txt:6:1: ошибка: неверно указана фигура: ход белых \"Фa8-b8\" — на a8 ожидается "
+          "ферзь, а там белая пешка",
+          "t.txt:5:1: примечание: пешка дошла до a8 ходом белых \"b7-a8Ф\" в строке 5 и осталась "
+          "пешкой: в программе "
+          "пешка не превращается в другую фигуру"}},
+        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8; g2-h1\na8-a7; Фh1-g1",
+         {"t.txt:6:8: ошибка: неверно указана фигура: ход черных \"Фh1-g1\" — на h1 ожидается "
+          "ферзь, а там черная пешка",
+          "t.txt:5:8: примечание: пешка дошла до h1 ходом черных \"g2-h1\" в строке 5 и осталась "
+          "пешкой: в программе "
+          "пешка не превращается в другую фигуру"}},
+        {"h2-h4; e7-e5\nЛh1-h3; d7-d6\n0-0;",
+         {"t.txt:3:1: ошибка: неверно указана фигура: ход белых \"0-0\" — для рокировки на e1 "
+          "ожидается белый король и "
+          "на h1 белая ладья, а там: e1 — белый король, h1 — пусто",
+          "t.txt:2:1: примечание: поле h1 освободил ход белых \"Лh1-h3\" в строке 2"}},
+        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4;  Кg8-f6",
+         {"t.txt:3:9: предупреждение: ход черных \" Кg8-f6\" начинается с пробела (после точки с "
+          "запятой два "
+          "пробела), поэтому читается как ход пешки",
+          "t.txt:3:9: ошибка: неверно указана фигура: ход черных \" Кg8-f6\" — на g8 ожидается "
+          "пешка, а там черный конь",
+          "t.txt:3:9: примечание: ход начинается с пробела, поэтому прочитан как ход пешки"}},
+        {"e2-e4; e7-e5\nКg1-f3;Кb8-c6",
+         {"t.txt:2:9: ошибка: неверно указана фигура: ход черных \"b8-c6\" — на b8 ожидается "
+          "пешка, а там черный конь",
+          "t.txt:2:8: примечание: после точки с запятой нет пробела: первый символ хода черных "
+          "\"К\" пропал"}},
+        {"e2-e4; e7-e5\nКf3-e5; d7-d6",
+         {"t.txt:2:1: ошибка: неверно указана фигура: ход белых \"Кf3-e5\" — на f3 ожидается конь, "
+          "а там пусто"}},
+        {"e2-e4; e7-e5\nСe4-d5; d7-d6",
+         {"t.txt:2:1: ошибка: неверно указана фигура: ход белых \"Сe4-d5\" — на e4 ожидается слон, "
+          "а там белая пешка",
+          "t.txt:1:1: примечание: на e4 фигуру поставил ход белых \"e2-e4\" в строке 1"}},
+    };
+    for (const Case& c : cases) {
+        const Result r = Check(c.record);
+        EXPECT_EQ(r.diagnostics, c.expected) << c.record;
+        EXPECT_TRUE(r.v.Loads) << c.record;
+        EXPECT_FALSE(r.v.ReachesEnd) << c.record;
+    }
+}
+
+TEST(Check, WhereTheReplayEnds) {
+    struct Case {
+        const char* record;
+        bool reachesEnd;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6", true, {}},
+        {"e2-e4; e7-e5\nКg1-f3;",
+         true,
+         {"t.txt:2:9: примечание: в последней строке только ход белых: воспроизведение "
+          "заканчивается после него"}},
+        {"e2-e4; e7-e5\nКg1-f3;\n;",
+         true,
+         {"t.txt:2:9: примечание: после этого хода белых ходов больше нет: воспроизведение "
+          "заканчивается после него"}},
+        {"e2-e4; e7-e5\n; Кb8-c6\nКg1-f3;",
+         false,
+         {"t.txt:2:1: ошибка: ход белых пуст: воспроизведение останавливается здесь, ходы после "
+          "него (до строки 3) не "
+          "воспроизводятся"}},
+        {"e2-e4;\nd2-d4; d7-d5",
+         false,
+         {"t.txt:1:8: ошибка: ход черных пуст: воспроизведение останавливается здесь, ходы после "
+          "него (до строки 2) не "
+          "воспроизводятся"}},
+    };
+    for (const Case& c : cases) {
+        const Result r = Check(c.record);
+        EXPECT_EQ(r.diagnostics, c.expected) << c.record;
+        EXPECT_EQ(r.v.ReachesEnd, c.reachesEnd) << c.record;
+        EXPECT_EQ(r.v.ExitCode(), c.reachesEnd ? 0 : 1) << c.record;
+    }
+}
+
+TEST(Check, SummaryLine) {
+    struct Case {
+        const char* record;
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5\nКg1-f3;", "t.txt: строк 2, полуходов 3, загружается: да, воспроизводится "
+                                  "до конца; ошибок: 0, предупреждений: 0"},
+        {"e2-e4; e7-e5\nСe4-d5; d7-d6",
+         "t.txt: строк 2, полуходов 4, загружается: да, воспроизводится до полухода 3 (строка 2, "
+         "белые); ошибок: 1, "
+         "предупреждений: 0"},
+        {"e2-e4;e7-e5\ne2-e4;  e7-e5", "t.txt: строк 2, полуходов 4, загружается: нет, "
+                                       "воспроизведение не проверялось; ошибок: 1, "
+                                       "предупреждений: 1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Check(c.record).summary, c.summary) << c.record;
+}
+
+TEST(Check, ExitCodes) {
+    TempDir dir;
+    const std::string clean = dir.Write("clean.txt", kClean);
+    const std::string broken = dir.Write("broken.txt", kBroken);
+    const std::string empty = dir.Write("empty.txt", "");
+    const std::string missing = dir.Missing();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {{clean}, 0},    {{clean, empty}, 0},     {{broken}, 1},          {{clean, broken}, 1},
+        {{missing}, 2},  {{missing, broken}, 2},  {{broken, missing}, 2}, {{}, 2},
+        {{"--help"}, 0}, {{"--bogus", clean}, 2}, {{"--", clean}, 0},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(checkrecord::Run(c.args, out, err), c.code) << ::testing::PrintToString(c.args);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(checkrecord::CheckFile(missing, out, err), 2);
+    EXPECT_EQ(err.str(),
+              missing + ": ошибка: не удается прочитать файл: No such file or directory\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(Check, ExecutableExitStatus) {
+    TempDir dir;
+    const std::string clean = dir.Write("clean.txt", kClean);
+    const std::string broken = dir.Write("broken.txt", kBroken);
+    struct Case {
+        std::string args;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"'" + clean + "'", 0},
+        {"'" + broken + "'", 1},
+        {"'" + clean + "' '" + dir.Missing() + "'", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string cmd = std::string("'") + CHECK_EXE + "' " + c.args + " >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << cmd;
+    }
+}
+
+TEST(Check, RealGameChecksClean) {
+    const std::string path = std::string(TEST_DATA_DIR) + "/check/legal-1750.txt";
+    std::ostringstream out, err;
+    EXPECT_EQ(checkrecord::CheckFile(path, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(SplitLines(out.str()),
+              (std::vector<std::string>{
+                  path + ":7:10: примечание: в последней строке только ход белых: воспроизведение "
+                         "заканчивается после него",
+                  path + ": строк 7, полуходов 13, загружается: да, воспроизводится до конца; "
+                         "ошибок: 0, предупреждений: 0"}));
+}
+
+// The checker's verdict equals what the program does with the same file:
+// whether it loads, and where the replay stops and why.
+TEST(Check, AgreesWithTheProgram) {
+    std::vector<fs::path> files;
+    for (const char* dir : {TEST_DATA_DIR "/check", APP_DATA_DIR})
+        if (fs::is_directory(dir))
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().extension() == ".txt") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 9u);
+    int wrongPieces = 0, failedLoads = 0;
+    for (const fs::path& p : files) {
+        const std::string bytes = ReadBytes(p);
+
+        struct Source final : chess::ByteSource {
+            std::string_view rest;
+            std::size_t Read(char* buf, std::size_t size) override {
+                const std::size_t n = std::min(size, rest.size());
+                rest.copy(buf, n);
+                rest.remove_prefix(n);
+                return n;
+            }
+        } src;
+        src.rest = bytes;
+        chess::MemoryRows rows; // the grid as after start-up
+        chess::RecordReader reader;
+        chess::TGameState g;
+        reader.ReadLines(src, rows);
+        const bool loads = reader.Decode(rows, g);
+        bool wrong = false;
+        int64_t stop = -1;
+        bool reachesEnd = false;
+        if (loads) {
+            chess::ResetGame(g);
+            while (chess::HalfMoveRemains(g)) {
+                const int64_t i = chess::HalfMoveIndex(g);
+                const chess::TurnAction a = chess::PlayTurn(g);
+                if (a == chess::TurnAction::WrongPiece) {
+                    wrong = true;
+                    stop = i;
+                }
+                if (a == chess::TurnAction::WrongPiece || a == chess::TurnAction::None) break;
+            }
+            if (!wrong) stop = chess::HalfMoveIndex(g);
+            // Every half-move left from the stop on has no text.
+            reachesEnd = !wrong;
+            for (auto i = static_cast<std::size_t>(stop); i < g.Turns.size(); ++i)
+                reachesEnd = reachesEnd && g.Turns[i] == chess::TTurn{} && g.TurnKinds[i] == 0;
+        }
+
+        std::ostringstream out;
+        const Verdict v = checkrecord::CheckBytes(p.filename().string(), bytes, out);
+        EXPECT_EQ(v.Loads, loads) << p;
+        EXPECT_EQ(v.WrongPiece, wrong) << p;
+        EXPECT_EQ(v.ReplayStop, stop) << p;
+        EXPECT_EQ(v.ReachesEnd, reachesEnd) << p;
+        EXPECT_EQ(v.ExitCode(), loads && reachesEnd ? 0 : 1) << p;
+        wrongPieces += wrong;
+        failedLoads += !loads;
+    }
+    // The test data holds both kinds of failure, so the comparison has teeth.
+    EXPECT_GE(wrongPieces, 3);
+    EXPECT_GE(failedLoads, 3);
+}
