@@ -36,7 +36,14 @@ protected:
 
 } // namespace
 
-uint64_t detail::InputEventCount() { return inputEvents; }
+uint64_t detail::InputEventCount() {
+    return inputEvents;
+}
+
+void detail::ShowError(const std::exception& e) {
+    if (!Application) throw; // no error box without the application: leave it to the caller
+    Application->ShowException(e);
+}
 
 std::string ApplicationTitle(const std::string& exePath) {
     QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(exePath))).fileName();
@@ -47,32 +54,25 @@ std::string ApplicationTitle(const std::string& exePath) {
 
 class TApplication::App : public QApplication {
 public:
-    App(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {}
+    App(int& argc, char** argv) : QApplication(argc, argv) {}
 
     // Qt is not exception-safe: an error escaping a handler stops here, is shown,
     // and the loop goes on with the next event.
     bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            owner_->ShowException(e);
-        } catch (...) {
-            owner_->ShowException(Exception("Unknown error"));
-        }
-        return false;
+        bool handled = false;
+        detail::Guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
     }
 
     InputCounter counter;
-
-private:
-    TApplication* owner_;
 };
 
-TApplication::TApplication(int& argc, char** argv) : title_(ApplicationTitle(argc > 0 && argv[0] ? argv[0] : "")) {
+TApplication::TApplication(int& argc, char** argv)
+    : title_(ApplicationTitle(argc > 0 && argv[0] ? argv[0] : "")) {
     Application = this;
     // The layout was made for this font; Liberation Sans has the same metrics.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    app_ = std::make_unique<App>(argc, argv, this);
+    app_ = std::make_unique<App>(argc, argv);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     QApplication::setFont(font);
@@ -97,7 +97,8 @@ int TApplication::Run() {
 
 void TApplication::Terminate() {
     // Queued, so that a call before Run() still ends the loop once it starts.
-    QMetaObject::invokeMethod(app_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TApplication::ShowException(const std::exception& e) {
@@ -120,13 +121,9 @@ void TApplication::RegisterForm(TForm* form) {
 
 void TApplication::RunCreate(TForm* form) {
     // The creation handler runs outside notify(), so its errors are caught here.
-    try {
+    detail::Guarded([form] {
         if (form->OnCreate) form->OnCreate(form);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    } catch (...) {
-        ShowException(Exception("Unknown error"));
-    }
+    });
 }
 
 } // namespace platform

@@ -17,7 +17,9 @@ constexpr int64_t kMaxPixels = int64_t{1} << 24;
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
-uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t U16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
 uint32_t U32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -55,26 +57,37 @@ bool HeaderIsValid(const unsigned char* d, uint64_t size) {
     }
 
     if (planes != 1) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     switch (compression) {
-    case BI_RGB: break;
-    case BI_RLE8: if (bits != 8 || height < 0) return false; break;
-    case BI_RLE4: if (bits != 4 || height < 0) return false; break;
-    case BI_BITFIELDS: if (bits != 16 && bits != 32) return false; break;
-    default: return false;
+    case BI_RGB:
+        break;
+    case BI_RLE8:
+        if (bits != 8 || height < 0) return false;
+        break;
+    case BI_RLE4:
+        if (bits != 4 || height < 0) return false;
+        break;
+    case BI_BITFIELDS:
+        if (bits != 16 && bits != 32) return false;
+        break;
+    default:
+        return false;
     }
     const int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide) return false;
     if (width * rows > kMaxPixels) return false;
 
     if (bits <= 8) {
-        if (colours == 0) colours = uint64_t{1} << bits;
-        if (colours > 256) return false;
+        const uint64_t most = uint64_t{1} << bits;
+        if (colours > most) return false; // more entries than the depth can index
+        if (colours == 0) colours = most;
     } else {
         colours = 0; // an optional table only hints at a display palette
     }
     if (tableStart + colours * entrySize > size) return false;
+    // Qt reads the pixels from the end of the tables when the offset points
+    // before it, and leaves the rows it cannot fill uninitialised.
+    if (offBits < tableStart + colours * entrySize) return false;
 
     if (offBits >= size) return false;
     if (compression == BI_RLE8 || compression == BI_RLE4)
@@ -90,7 +103,8 @@ QImage ToRgb32(QImage image) {
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) p[x] |= kOpaque;
+        for (int x = 0; x < image.width(); ++x)
+            p[x] |= kOpaque;
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
@@ -100,8 +114,12 @@ QImage ToRgb32(QImage image) {
 
 TBitmap::TBitmap() = default;
 
-void TBitmap::SetWidth(int w) { SetSize(w, Height()); }
-void TBitmap::SetHeight(int h) { SetSize(Width(), h); }
+void TBitmap::SetWidth(int w) {
+    SetSize(w, Height());
+}
+void TBitmap::SetHeight(int h) {
+    SetSize(Width(), h);
+}
 
 void TBitmap::SetSize(int w, int h) {
     w = std::max(w, 0);
@@ -194,15 +212,19 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
         switch (mode) {
         case SRCAND:
             if (leftward)
-                for (int64_t x = w - 1; x >= 0; --x) d[x] = (d[x] & s[x]) | kOpaque;
+                for (int64_t x = w - 1; x >= 0; --x)
+                    d[x] = (d[x] & s[x]) | kOpaque;
             else
-                for (int64_t x = 0; x < w; ++x) d[x] = (d[x] & s[x]) | kOpaque;
+                for (int64_t x = 0; x < w; ++x)
+                    d[x] = (d[x] & s[x]) | kOpaque;
             break;
         case SRCPAINT:
             if (leftward)
-                for (int64_t x = w - 1; x >= 0; --x) d[x] |= s[x] | kOpaque;
+                for (int64_t x = w - 1; x >= 0; --x)
+                    d[x] |= s[x] | kOpaque;
             else
-                for (int64_t x = 0; x < w; ++x) d[x] |= s[x] | kOpaque;
+                for (int64_t x = 0; x < w; ++x)
+                    d[x] |= s[x] | kOpaque;
             break;
         default:
             std::memmove(d, s, std::size_t(w) * 4);

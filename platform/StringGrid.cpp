@@ -12,7 +12,7 @@
 namespace platform {
 
 namespace {
-constexpr int kRowHeight = 24;        // grid line included
+constexpr int kRowHeight = 24;           // grid line included
 constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
 constexpr std::size_t kCompactFloor = 1 << 16;
 
@@ -48,6 +48,7 @@ public:
         const uint64_t prefix = std::accumulate(len, len + c, uint64_t{0});
         const uint64_t total = std::accumulate(len, len + cols, uint64_t{0});
         const uint64_t old = len[c], tail = total - prefix - old, size = text.size();
+        if (size == 0 && old == 0) return;
 
         if (size > old) {
             const uint64_t grown = total - old + size;
@@ -111,7 +112,8 @@ public:
                 lens[std::size_t(r) * n + c] = lens_[std::size_t(r) * cols + c];
         // Cells of dropped columns end each slot, so cutting them needs no moves.
         for (int r = 0; r < rows; ++r)
-            for (int c = n; c < cols; ++c) live_ -= lens_[std::size_t(r) * cols + c];
+            for (int c = n; c < cols; ++c)
+                live_ -= lens_[std::size_t(r) * cols + c];
         lens_ = std::move(lens);
         cols = n;
         widths.resize(std::size_t(n), defaultWidth);
@@ -129,7 +131,8 @@ private:
         for (int r = 0; r < rows; ++r) {
             const uint64_t t = Total(r);
             const uint32_t at = static_cast<uint32_t>(packed.size());
-            packed.append(arena_, start_[r], t);
+            // An empty row's place may be stale (past a trimmed end): never read it.
+            if (t) packed.append(arena_.data() + start_[r], t);
             start_[r] = at;
         }
         arena_ = std::move(packed);
@@ -170,7 +173,8 @@ public:
     void Schedule() {
         if (pending_) return;
         pending_ = true;
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(); }, Qt::QueuedConnection);
     }
 
     void Refresh() {
@@ -190,7 +194,8 @@ public:
     void ApplyWidths() {
         QHeaderView* header = view_->horizontalHeader();
         for (int c = 0; c < std::min(cols_, store_.cols); ++c)
-            if (header->sectionSize(c) != store_.widths[c]) header->resizeSection(c, store_.widths[c]);
+            if (header->sectionSize(c) != store_.widths[c])
+                header->resizeSection(c, store_.widths[c]);
     }
 
 private:
@@ -247,8 +252,12 @@ TStringGrid::~TStringGrid() {
     widget_ = nullptr;
 }
 
-int TStringGrid::ColCount() const { return store_->cols; }
-int TStringGrid::RowCount() const { return store_->rows; }
+int TStringGrid::ColCount() const {
+    return store_->cols;
+}
+int TStringGrid::RowCount() const {
+    return store_->rows;
+}
 
 void TStringGrid::SetColCount(int cols) {
     store_->SetCols(cols);
@@ -279,14 +288,18 @@ void TStringGrid::SetColWidth(int col, int width) {
     if (widget_) model_->ApplyWidths();
 }
 
-std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
+std::string_view TStringGrid::Cell(int col, int row) const {
+    return store_->Cell(col, row);
+}
 
 void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
     store_->SetCell(col, row, cp1251);
     if (widget_) model_->Schedule();
 }
 
-bool TStringGrid::Enabled() const { return enabled_; }
+bool TStringGrid::Enabled() const {
+    return enabled_;
+}
 
 void TStringGrid::SetEnabled(bool enabled) {
     enabled_ = enabled;

@@ -8,7 +8,8 @@ QString ToQString(std::string_view cp1251) {
     QString out(static_cast<qsizetype>(cp1251.size()), Qt::Uninitialized);
     QChar* p = out.data();
     // Every Windows-1251 character lies in the Basic Multilingual Plane: one UTF-16 unit.
-    for (char c : cp1251) *p++ = QChar(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(c))));
+    for (char c : cp1251)
+        *p++ = QChar(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(c))));
     return out;
 }
 

@@ -46,7 +46,7 @@ protected:
         pending_ = false;
         // A tick stopped meanwhile is dropped; the handler may open loops of its
         // own, in which further ticks arrive, since pending_ is already clear.
-        if (enabled_ && owner_->OnTimer) owner_->OnTimer(owner_);
+        if (enabled_ && owner_->OnTimer) detail::Guarded([this] { owner_->OnTimer(owner_); });
         return true;
     }
 
@@ -80,7 +80,9 @@ void TTimer::SetInterval(int ms) {
     impl_->Update();
 }
 
-int TTimer::Interval() const { return impl_->timer_.interval(); }
+int TTimer::Interval() const {
+    return impl_->timer_.interval();
+}
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled == impl_->enabled_) return;
@@ -88,6 +90,8 @@ void TTimer::SetEnabled(bool enabled) {
     impl_->Update();
 }
 
-bool TTimer::Enabled() const { return impl_->enabled_; }
+bool TTimer::Enabled() const {
+    return impl_->enabled_;
+}
 
 } // namespace platform

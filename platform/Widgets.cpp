@@ -1,7 +1,6 @@
 #include "Controls.h"
 #include "Internal.h"
 
-#include <QBitmap>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
@@ -13,12 +12,15 @@ namespace platform {
 
 QIcon detail::GlyphIcon(const QImage& glyph) {
     if (glyph.isNull()) return {};
-    const QImage image = glyph.convertToFormat(QImage::Format_RGB32);
-    QPixmap pixmap = QPixmap::fromImage(image);
+    QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = image.pixel(0, image.height() - 1);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskOutColor)));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (p[x] == key) p[x] = 0;
+    }
     // QIcon derives the greyed picture of a disabled button from this one.
-    return QIcon(pixmap);
+    return QIcon(QPixmap::fromImage(image));
 }
 
 namespace {
@@ -47,15 +49,15 @@ QImage CloseGlyph() {
     QImage image(18, 16, QImage::Format_RGB32);
     image.fill(QColor(255, 0, 255));
     QPainter p(&image);
-    p.fillRect(5, 0, 8, 3, QColor(0, 128, 0));       // the sign
-    p.fillRect(7, 1, 4, 1, QColor(255, 255, 255));   // its lettering
-    p.fillRect(5, 4, 8, 12, QColor(64, 64, 64));     // door frame
-    p.fillRect(6, 5, 6, 11, QColor(255, 255, 160));  // lit doorway
+    p.fillRect(5, 0, 8, 3, QColor(0, 128, 0));      // the sign
+    p.fillRect(7, 1, 4, 1, QColor(255, 255, 255));  // its lettering
+    p.fillRect(5, 4, 8, 12, QColor(64, 64, 64));    // door frame
+    p.fillRect(6, 5, 6, 11, QColor(255, 255, 160)); // lit doorway
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(128, 64, 0));                  // the door, swung open
+    p.setBrush(QColor(128, 64, 0)); // the door, swung open
     const QPoint leaf[] = {{6, 5}, {10, 7}, {10, 15}, {6, 15}};
     p.drawPolygon(leaf, 4);
-    p.fillRect(9, 11, 1, 1, QColor(255, 255, 0));    // handle
+    p.fillRect(9, 11, 1, 1, QColor(255, 255, 0)); // handle
     return image;
 }
 
@@ -80,7 +82,8 @@ TSpeedButton::TSpeedButton(TForm* owner) : TControl(owner, new QToolButton) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(false);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    QObject::connect(button, &QToolButton::clicked, button, [this] { Click(); });
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [this] { detail::Guarded([this] { Click(); }); });
 }
 
 void TSpeedButton::SetGlyph(const QImage& glyph) {
@@ -102,7 +105,8 @@ TBitBtn::TBitBtn(TForm* owner) : TControl(owner, new QPushButton) {
     // Return activates the focused button; no button is the form's default.
     button->setAutoDefault(true);
     button->setDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [this] { detail::Guarded([this] { Click(); }); });
 }
 
 void TBitBtn::SetCaption(std::string_view cp1251) {
@@ -141,7 +145,9 @@ void TPanel::SetCaption(std::string_view cp1251) {
     static_cast<QLabel*>(widget_)->setText(ToQString(cp1251));
 }
 
-std::string TPanel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }
+std::string TPanel::Caption() const {
+    return FromQString(static_cast<QLabel*>(widget_)->text());
+}
 
 TLabel::TLabel(TForm* owner) : TControl(owner, MakeLabel()) {}
 
@@ -153,6 +159,8 @@ void TLabel::SetCaption(std::string_view cp1251) {
     label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
 }
 
-std::string TLabel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }
+std::string TLabel::Caption() const {
+    return FromQString(static_cast<QLabel*>(widget_)->text());
+}
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // A fresh folder that is the working folder while the object lives.
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -10,7 +11,8 @@ public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "platform-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }

@@ -32,11 +32,11 @@ struct Bmp {
     int width = 5, height = 3; // a negative height stores the rows top-down
     uint32_t headerSize = 40;
     uint32_t compression = 0;
-    std::vector<uint32_t> palette{}; // 0x00RRGGBB
-    std::vector<uint32_t> masks{};   // BI_BITFIELDS: red, green, blue (, alpha)
-    bool writeColourCount = false;  // else 0: the full table for the depth
+    std::vector<uint32_t> palette{};               // 0x00RRGGBB
+    std::vector<uint32_t> masks{};                 // BI_BITFIELDS: red, green, blue (, alpha)
+    bool writeColourCount = false;                 // else 0: the full table for the depth
     std::function<uint32_t(int x, int y)> value{}; // index or 0xAARRGGBB; y from the top
-    std::string rle{};               // compressed pixel data instead of value
+    std::string rle{};                             // compressed pixel data instead of value
 
     std::string Bytes() const {
         const bool core = headerSize == 12;
@@ -53,7 +53,8 @@ struct Bmp {
                     if (bits <= 8) {
                         row[x * bits / 8] |= char(v << (8 - bits - x * bits % 8));
                     } else {
-                        for (int b = 0; b < bits / 8; ++b) row[x * bits / 8 + b] = char(v >> (8 * b));
+                        for (int b = 0; b < bits / 8; ++b)
+                            row[x * bits / 8 + b] = char(v >> (8 * b));
                     }
                 }
             }
@@ -82,7 +83,8 @@ struct Bmp {
             Put32(s, 38, 2835);
             Put32(s, 42, 2835);
             Put32(s, 46, writeColourCount ? uint32_t(palette.size()) : 0);
-            for (std::size_t i = 0; i < masks.size(); ++i) Put32(s, 54 + 4 * i, masks[i]);
+            for (std::size_t i = 0; i < masks.size(); ++i)
+                Put32(s, 54 + 4 * i, masks[i]);
             if (headerSize >= 108) Put32(s, 70, 0x73524742); // 'sRGB'
         }
         for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -98,11 +100,14 @@ struct Bmp {
 std::vector<uint32_t> Ramp(int n) {
     std::vector<uint32_t> p;
     for (int i = 0; i < n; ++i)
-        p.push_back(uint32_t((i * 16 + 5) & 0xFF) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 7 & 0xFF));
+        p.push_back(uint32_t((i * 16 + 5) & 0xFF) << 16 | uint32_t(255 - i) << 8 |
+                    uint32_t(i * 7 & 0xFF));
     return p;
 }
 
-uint32_t Rgb(int x, int y) { return uint32_t(x * 40 + 3) << 16 | uint32_t(y * 60 + 1) << 8 | uint32_t(200 - x * 10); }
+uint32_t Rgb(int x, int y) {
+    return uint32_t(x * 40 + 3) << 16 | uint32_t(y * 60 + 1) << 8 | uint32_t(200 - x * 10);
+}
 
 void ExpectPixels(const TBitmap& b, int w, int h, const std::function<uint32_t(int, int)>& rgb,
                   const std::string& what) {
@@ -111,10 +116,13 @@ void ExpectPixels(const TBitmap& b, int w, int h, const std::function<uint32_t(i
     ASSERT_EQ(b.Height(), h) << what;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            ASSERT_EQ(b.Image().pixel(x, y), kOpaque | rgb(x, y)) << what << " at " << x << "," << y;
+            ASSERT_EQ(b.Image().pixel(x, y), kOpaque | rgb(x, y))
+                << what << " at " << x << "," << y;
 }
 
-void Load(TBitmap& b, const std::string& bytes) { b.LoadFromMemory(bytes.data(), bytes.size()); }
+void Load(TBitmap& b, const std::string& bytes) {
+    b.LoadFromMemory(bytes.data(), bytes.size());
+}
 
 } // namespace
 
@@ -129,23 +137,36 @@ TEST(TBitmapLoad, DecodesEveryDepthToExactPixels) {
         Bmp bmp;
         std::function<uint32_t(int, int)> rgb;
     } cases[] = {
-        {"1-bit mask", {.bits = 1, .palette = mono, .value = index(2)},
+        {"1-bit mask",
+         {.bits = 1, .palette = mono, .value = index(2)},
          [&](int x, int y) { return mono[index(2)(x, y)]; }},
-        {"4-bit", {.bits = 4, .palette = p16, .value = index(16)},
+        {"4-bit",
+         {.bits = 4, .palette = p16, .value = index(16)},
          [&](int x, int y) { return p16[index(16)(x, y)]; }},
-        {"8-bit", {.bits = 8, .palette = p256, .value = index(256)},
+        {"8-bit",
+         {.bits = 8, .palette = p256, .value = index(256)},
          [&](int x, int y) { return p256[index(256)(x, y)]; }},
-        {"8-bit, short table", {.bits = 8, .palette = p20, .writeColourCount = true, .value = index(20)},
+        {"8-bit, short table",
+         {.bits = 8, .palette = p20, .writeColourCount = true, .value = index(20)},
          [&](int x, int y) { return p20[index(20)(x, y)]; }},
         {"24-bit", {.value = Rgb}, Rgb},
         {"24-bit top-down", {.height = -3, .value = Rgb}, Rgb},
         {"24-bit, old header", {.headerSize = 12, .value = Rgb}, Rgb},
-        {"32-bit, fourth byte ignored", {.bits = 32, .value = [](int x, int y) { return 0x80000000 | Rgb(x, y); }},
+        {"32-bit, fourth byte ignored",
+         {.bits = 32, .value = [](int x, int y) { return 0x80000000 | Rgb(x, y); }},
          Rgb},
-        {"32-bit with an alpha mask at 0", {.bits = 32, .headerSize = 124, .compression = 3,
-          .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .value = Rgb}, Rgb},
-        {"RLE8", {.bits = 8, .width = 4, .height = 2, .compression = 1, .palette = p256, .rle = rle},
-         [&](int x, int y) { return p256[y == 1 ? 1 : x < 2 ? 2 : 3]; }},
+        {"32-bit with an alpha mask at 0",
+         {.bits = 32,
+          .headerSize = 124,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+          .value = Rgb},
+         Rgb},
+        {"RLE8",
+         {.bits = 8, .width = 4, .height = 2, .compression = 1, .palette = p256, .rle = rle},
+         [&](int x, int y) {
+             return p256[y == 1 ? 1 : x < 2 ? 2 : 3];
+         }},
     };
     for (const auto& c : cases) {
         TBitmap b;
@@ -169,9 +190,13 @@ TEST(TBitmapLoad, InvalidContentIsRefusedAndTheOldPictureKept) {
         change(s);
         return s;
     };
-    const std::string goodRle =
-        Bmp{.bits = 8, .width = 4, .height = 2, .compression = 1, .palette = Ramp(256),
-            .rle = std::string("\x04\x01\x00\x01", 4)}.Bytes();
+    const std::string goodRle = Bmp{.bits = 8,
+                                    .width = 4,
+                                    .height = 2,
+                                    .compression = 1,
+                                    .palette = Ramp(256),
+                                    .rle = std::string("\x04\x01\x00\x01", 4)}
+                                    .Bytes();
     const struct {
         std::string name, bytes;
     } cases[] = {
@@ -185,7 +210,10 @@ TEST(TBitmapLoad, InvalidContentIsRefusedAndTheOldPictureKept) {
         {"width 0", with([](std::string& s) { Put32(s, 18, 0); })},
         {"negative width", with([](std::string& s) { Put32(s, 18, uint32_t(-5)); })},
         {"height 0", with([](std::string& s) { Put32(s, 22, 0); })},
-        {"100000 x 100000", with([](std::string& s) { Put32(s, 18, 100000); Put32(s, 22, 100000); })},
+        {"100000 x 100000", with([](std::string& s) {
+             Put32(s, 18, 100000);
+             Put32(s, 22, 100000);
+         })},
         {"planes 2", with([](std::string& s) { Put16(s, 26, 2); })},
         {"7 bits", with([](std::string& s) { Put16(s, 28, 7); })},
         {"RLE8 on 24 bits", with([](std::string& s) { Put32(s, 30, 1); })},
@@ -193,15 +221,37 @@ TEST(TBitmapLoad, InvalidContentIsRefusedAndTheOldPictureKept) {
         {"bit fields on 24 bits", with([](std::string& s) { Put32(s, 30, 3); })},
         {"data offset beyond the file", with([](std::string& s) { Put32(s, 10, 4000); })},
         {"data offset leaves too few rows", with([](std::string& s) { Put32(s, 10, 60); })},
-        {"palette beyond the file", [] {
-             std::string s = Bmp{.bits = 1, .palette = {0, 0xFFFFFF}, .writeColourCount = true,
-                                 .value = [](int, int) { return 1u; }}.Bytes();
+        {"data offset inside the header", with([](std::string& s) { Put32(s, 10, 0); })},
+        {"palette beyond the file",
+         [] {
+             std::string s = Bmp{
+                 .bits = 1,
+                 .palette = {0, 0xFFFFFF},
+                 .writeColourCount = true,
+                 .value = [](int, int) {
+                     return 1u;
+                 }}.Bytes();
              Put32(s, 46, 200); // 200 entries claimed, 2 present
              return s;
          }()},
-        {"RLE without its size", [&] { std::string s = goodRle; Put32(s, 34, 0); return s; }()},
-        {"RLE size beyond the file", [&] { std::string s = goodRle; Put32(s, 34, 5000); return s; }()},
-        {"RLE top-down", [&] { std::string s = goodRle; Put32(s, 22, uint32_t(-2)); return s; }()},
+        {"RLE without its size",
+         [&] {
+             std::string s = goodRle;
+             Put32(s, 34, 0);
+             return s;
+         }()},
+        {"RLE size beyond the file",
+         [&] {
+             std::string s = goodRle;
+             Put32(s, 34, 5000);
+             return s;
+         }()},
+        {"RLE top-down",
+         [&] {
+             std::string s = goodRle;
+             Put32(s, 22, uint32_t(-2));
+             return s;
+         }()},
     };
     TBitmap b;
     Load(b, good);
@@ -268,10 +318,12 @@ TEST(TBitmapLoad, AnUnreadableFileIsDenied) {
     ::close(out[1]);
     std::string text;
     char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
     ::close(out[0]);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(text, "Cannot open file \"" + (dir.Path() / "secret.bmp").string() + "\". Permission denied");
+    EXPECT_EQ(text, "Cannot open file \"" + (dir.Path() / "secret.bmp").string() +
+                        "\". Permission denied");
 }
 
 namespace {
@@ -279,11 +331,14 @@ namespace {
 void Fill(TBitmap& b, int w, int h, const std::function<uint32_t(int, int)>& v) {
     b.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.Image().setPixel(x, y, kOpaque | v(x, y));
+        for (int x = 0; x < w; ++x)
+            b.Image().setPixel(x, y, kOpaque | v(x, y));
 }
 
 // Each pixel names its place, so a misplaced copy shows.
-uint32_t Place(int x, int y) { return uint32_t(x) << 8 | uint32_t(y); }
+uint32_t Place(int x, int y) {
+    return uint32_t(x) << 8 | uint32_t(y);
+}
 
 } // namespace
 
@@ -306,8 +361,8 @@ TEST(TCanvasCopyRect, RasterOperationsAreBitExact) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) {
                 const uint32_t want = y != 1 || x == 0 || x == 3 ? 0xFF5A3C0F
-                                      : x == 1                ? c.first
-                                                              : c.second;
+                                      : x == 1                   ? c.first
+                                                                 : c.second;
                 EXPECT_EQ(dest.Image().pixel(x, y), want) << c.mode << " at " << x << "," << y;
             }
     }
@@ -323,7 +378,8 @@ TEST(TCanvasCopyRect, ClipsToBothPicturesAndNeverScales) {
         {"inside", Rect(1, 1, 3, 3), Rect(0, 0, 2, 2), -1, -1, Rect(1, 1, 3, 3)},
         {"dest off the top-left", Rect(-1, -1, 2, 2), Rect(0, 0, 3, 3), 1, 1, Rect(0, 0, 2, 2)},
         {"source off the top-left", Rect(0, 0, 3, 3), Rect(-2, -1, 1, 2), -2, -1, Rect(2, 1, 3, 3)},
-        {"dest past the bottom-right", Rect(3, 2, 8, 9), Rect(0, 0, 5, 7), -3, -2, Rect(3, 2, 4, 4)},
+        {"dest past the bottom-right", Rect(3, 2, 8, 9), Rect(0, 0, 5, 7), -3, -2,
+         Rect(3, 2, 4, 4)},
         {"source past its picture", Rect(0, 0, 4, 4), Rect(4, 4, 8, 8), 4, 4, Rect(0, 0, 2, 2)},
         {"smaller dest: common size", Rect(0, 0, 2, 1), Rect(1, 1, 6, 6), 1, 1, Rect(0, 0, 2, 1)},
         {"smaller source: common size", Rect(0, 0, 4, 4), Rect(5, 5, 6, 7), 5, 5, Rect(0, 0, 1, 1)},
@@ -379,7 +435,8 @@ TEST(TCanvasCopyRect, CopiesWithinOnePicture) {
                     const uint32_t s = start(x + dx, y + dy);
                     want = c.mode == SRCCOPY ? s : c.mode == SRCAND ? want & s : want | s;
                 }
-                ASSERT_EQ(b.Image().pixel(x, y), kOpaque | want) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(b.Image().pixel(x, y), kOpaque | want)
+                    << c.name << " at " << x << "," << y;
             }
     }
 }
@@ -402,9 +459,11 @@ TEST(TBitmapSize, ResizingKeepsTheOverlapAndBlackensTheRest) {
     Fill(b, 3, 2, Place);
     b.SetWidth(2);
     b.SetHeight(4);
-    ExpectPixels(b, 2, 4, [](int x, int y) { return y < 2 ? Place(x, y) : 0u; }, "narrower, taller");
+    ExpectPixels(
+        b, 2, 4, [](int x, int y) { return y < 2 ? Place(x, y) : 0u; }, "narrower, taller");
     b.SetSize(4, 1);
-    ExpectPixels(b, 4, 1, [](int x, int y) { return x < 2 ? Place(x, y) : 0u; }, "wider, shorter");
+    ExpectPixels(
+        b, 4, 1, [](int x, int y) { return x < 2 ? Place(x, y) : 0u; }, "wider, shorter");
     b.SetSize(0, 5);
     EXPECT_TRUE(b.Empty());
 }
@@ -417,6 +476,7 @@ TEST(TBitmapAssign, TakesAnyImageAsOpaque32Bit) {
     int changes = 0;
     b.OnChange = [&](const QRect&) { ++changes; };
     b.Assign(argb);
-    ExpectPixels(b, 2, 1, [](int x, int) { return x == 0 ? 0x102030u : 0x405060u; }, "ARGB");
+    ExpectPixels(
+        b, 2, 1, [](int x, int) { return x == 0 ? 0x102030u : 0x405060u; }, "ARGB");
     EXPECT_EQ(changes, 1);
 }

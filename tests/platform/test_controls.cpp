@@ -50,7 +50,8 @@ QImage Glyph() {
     QImage g(33, 33, QImage::Format_RGB32);
     g.fill(QColor(192, 192, 192));
     for (int y = 4; y <= 28; ++y)
-        for (int x = 4; x <= 28; ++x) g.setPixel(x, y, 0xFF000000);
+        for (int x = 4; x <= 28; ++x)
+            g.setPixel(x, y, 0xFF000000);
     return g;
 }
 
@@ -96,7 +97,9 @@ TEST(TForm, FocusStartsAtTheFirstEnabledTabStopAndTabFollowsTheOrder) {
         Window w(c.gridEnabled);
         auto focused = [&]() -> std::string {
             for (auto [name, control] : {std::pair<const char*, TControl*>{"grid", w.grid},
-                                         {"open", w.open}, {"exit", w.exit}, {"spin", w.spin},
+                                         {"open", w.open},
+                                         {"exit", w.exit},
+                                         {"spin", w.spin},
                                          {"play", w.play}})
                 if (control->Focused()) return name;
             return "none";
@@ -168,7 +171,7 @@ TEST(TSpeedButton, GlyphIsTransparentWhereTheBottomLeftColourIsAndGreyedWhenDisa
     EXPECT_EQ(button->iconSize(), QSize(33, 33));
     const QImage normal = button->icon().pixmap(33, 33).toImage();
     const QImage greyed = button->icon().pixmap(QSize(33, 33), QIcon::Disabled).toImage();
-    EXPECT_EQ(normal.pixelColor(0, 32).alpha(), 0);  // the grey background
+    EXPECT_EQ(normal.pixelColor(0, 32).alpha(), 0); // the grey background
     EXPECT_EQ(normal.pixelColor(3, 16).alpha(), 0);
     EXPECT_EQ(normal.pixelColor(16, 16), QColor(Qt::black)); // the square
     EXPECT_NE(greyed.pixelColor(16, 16), QColor(Qt::black));
@@ -179,7 +182,8 @@ TEST(TSpeedButton, GlyphIsTransparentWhereTheBottomLeftColourIsAndGreyedWhenDisa
 TEST(TextControls, CaptionsAreWindows1251AndReadableByScreenReaders) {
     Window w;
     auto* label = new TLabel(&w.form);
-    const std::string status = "\xD5\xEE\xE4 \xB9" "1 : \xE1\xE5\xEB\xFB\xE5."; // Ход №1 : белые.
+    const std::string status = "\xD5\xEE\xE4 \xB9"
+                               "1 : \xE1\xE5\xEB\xFB\xE5."; // Ход №1 : белые.
     const QString shown = QString::fromUtf8("Ход №1 : белые.");
     w.panel->SetCaption(status);
     label->SetCaption(status);
@@ -201,7 +205,8 @@ TEST(TImage, ShowsItsPictureOneToOneAtTheTopLeftAlsoAtDoubleDensity) {
     TBitmap& picture = w.image->Picture();
     picture.SetSize(12, 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x) picture.Image().setPixel(x, y, 0xFF000000u | (x * 20) << 16 | y * 30);
+        for (int x = 0; x < 12; ++x)
+            picture.Image().setPixel(x, y, 0xFF000000u | (x * 20) << 16 | y * 30);
     const QColor face = w.form.Widget()->palette().color(QPalette::Window);
     for (int dpr : {1, 2}) {
         QImage shot(20 * dpr, 10 * dpr, QImage::Format_RGB32);
@@ -211,7 +216,8 @@ TEST(TImage, ShowsItsPictureOneToOneAtTheTopLeftAlsoAtDoubleDensity) {
         for (int y = 0; y < 10 * dpr; ++y)
             for (int x = 0; x < 20 * dpr; ++x) {
                 const int px = x / dpr, py = y / dpr;
-                const QColor want = px < 12 && py < 8 ? QColor(picture.Image().pixel(px, py)) : face;
+                const QColor want =
+                    px < 12 && py < 8 ? QColor(picture.Image().pixel(px, py)) : face;
                 ASSERT_EQ(shot.pixelColor(x, y), want) << "dpr " << dpr << " at " << x << "," << y;
             }
     }

@@ -15,9 +15,19 @@
 
 using namespace platform;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN
+#endif
+#endif
+
 namespace {
 
-QTableView* View(TStringGrid* g) { return static_cast<QTableView*>(g->Widget()); }
+QTableView* View(TStringGrid* g) {
+    return static_cast<QTableView*>(g->Widget());
+}
 
 // The grid as the reader writes it: one new row at a time, columns in order.
 void WriteRecord(TStringGrid& g, int rows, const std::string& tag) {
@@ -76,7 +86,30 @@ TEST(TStringGridStore, RecordsReplaceEachOtherRowByRow) {
     EXPECT_EQ(g->Cell(0, 0), "No");
     g->SetRowCount(10);
     for (int r = 4; r < 10; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(g->Cell(c, r), "") << c << "," << r;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g->Cell(c, r), "") << c << "," << r;
+}
+
+// A row emptied while the grid lost all its text keeps a stale place; packing the
+// store later must not read it.
+TEST(TStringGridStore, RowsRewrittenAfterTheGridWasEmptied) {
+    TForm form;
+    auto* g = new TStringGrid(&form);
+    g->SetColCount(1);
+    g->SetCell(0, 3, std::string(100000, 'y'));
+    g->SetCell(0, 2, "x");
+    g->SetCell(0, 2, "");
+    g->SetRowCount(3); // no text left anywhere
+    std::string a, b;
+    for (int i = 0; i < 40; ++i) { // each longer text moves its row: garbage piles up
+        a.assign(5000 + i, 'a');
+        b.assign(3000 + i, 'b');
+        g->SetCell(0, 1, a);
+        g->SetCell(0, 0, b);
+    }
+    EXPECT_EQ(g->Cell(0, 0), b);
+    EXPECT_EQ(g->Cell(0, 1), a);
+    EXPECT_EQ(g->Cell(0, 2), "");
 }
 
 // Every kind of edit, checked against a plain table of strings.
@@ -91,8 +124,10 @@ TEST(TStringGridStore, AgreesWithAPlainTableUnderRandomEdits) {
         const int op = pick(100);
         if (op < 80) {
             const int c = pick(cols), r = pick(rows);
-            std::string text(std::size_t(pick(10) == 0 ? pick(400) : pick(12)), 'a');
-            for (char& ch : text) ch = char('a' + pick(26));
+            const int kind = pick(100);
+            std::string text(std::size_t(kind == 0 ? pick(20000) : kind < 10 ? pick(400) : pick(12)), 'a');
+            for (char& ch : text)
+                ch = char('a' + pick(26));
             g->SetCell(c, r, text);
             want[r][c] = text;
         } else if (op < 88) {
@@ -107,7 +142,8 @@ TEST(TStringGridStore, AgreesWithAPlainTableUnderRandomEdits) {
         } else {
             const int n = 1 + pick(6);
             g->SetColCount(n);
-            for (auto& row : want) row.resize(std::size_t(n));
+            for (auto& row : want)
+                row.resize(std::size_t(n));
         }
         ASSERT_EQ(g->RowCount(), int(want.size()));
         ASSERT_EQ(g->ColCount(), int(want[0].size()));
@@ -127,8 +163,11 @@ TEST(TStringGridStore, AMillionRowsTakeTensOfMegabytes) {
     WriteRecord(*g, 1000000, "");
     testutil::ProcessEventsFor(10); // the view learns of the rows as well
     EXPECT_EQ(View(g)->model()->rowCount(), 1000000);
+#ifndef UNDER_ASAN // its red zones and quarantine would be measured too
     EXPECT_LT(PeakKilobytes() - before, 100 * 1024);
-    std::printf("peak grew by %ld kB\n", PeakKilobytes() - before);
+#else
+    (void)before;
+#endif
     EXPECT_EQ(g->Cell(2, 999998), "black 2999994");
     EXPECT_EQ(g->Cell(2, 999999), ""); // every seventh black cell is empty
 }
@@ -139,7 +178,9 @@ TEST(TStringGridView, ShowsRowsOneOnAndRowZeroAsTheHeader) {
     g->SetColCount(3);
     g->SetCell(0, 0, "No");
     g->SetCell(1, 0, "\xC1\xE5\xEB\xFB\xE5"); // Белые
-    g->SetCell(1, 1, "\xCA" "g1-f3");         // Кg1-f3
+    g->SetCell(1, 1,
+               "\xCA"
+               "g1-f3"); // Кg1-f3
     g->SetCell(2, 2, std::string(1000, 'x'));
     g->SetRowCount(8);
     QAbstractItemModel* model = View(g)->model();
@@ -147,7 +188,8 @@ TEST(TStringGridView, ShowsRowsOneOnAndRowZeroAsTheHeader) {
     // Writing emits nothing; the view catches up once the event loop turns.
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
-    for (int i = 0; i < 1000; ++i) g->SetCell(0, 3, std::to_string(i));
+    for (int i = 0; i < 1000; ++i)
+        g->SetCell(0, 3, std::to_string(i));
     EXPECT_EQ(resets.count() + changes.count(), 0);
     QApplication::processEvents();
     EXPECT_LE(resets.count() + changes.count(), 1);
@@ -159,7 +201,7 @@ TEST(TStringGridView, ShowsRowsOneOnAndRowZeroAsTheHeader) {
     EXPECT_EQ(model->index(0, 1).data().toString(), QString::fromUtf8("Кg1-f3"));
     EXPECT_EQ(model->index(2, 0).data().toString(), "999");
     EXPECT_EQ(model->index(1, 2).data().toString().size(), 256); // long cells shown cut
-    EXPECT_EQ(g->Cell(2, 2).size(), 1000u);                     // and kept whole
+    EXPECT_EQ(g->Cell(2, 2).size(), 1000u);                      // and kept whole
 
     g->SetRowCount(3);
     g->SetColCount(2);

@@ -36,16 +36,18 @@ struct ButtonWindow {
         form.Show();
         QApplication::processEvents();
     }
-    int Count(const std::string& what) const { return int(std::count(log.begin(), log.end(), what)); }
+    int Count(const std::string& what) const {
+        return int(std::count(log.begin(), log.end(), what));
+    }
 };
 
 void PostClick(QWidget* w) {
     const QPointF at(w->width() / 2, w->height() / 2);
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(w, new QMouseEvent(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                                                       type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                        : Qt::NoButton,
-                                                       Qt::NoModifier));
+        QCoreApplication::postEvent(
+            w, new QMouseEvent(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                               Qt::NoModifier));
 }
 
 // A click that arrives through the window, as the user's does, so that a modal box can block it.
@@ -60,7 +62,8 @@ void PostSpace(QWidget* w) {
         QCoreApplication::postEvent(w, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, " "));
 }
 
-const char kCaption[] = "\xCE\xD8\xC8\xC1\xCA\xC0: \xED\xE5 \xE2\xE5\xF0\xED\xEE"; // ОШИБКА: не верно
+const char kCaption[] =
+    "\xCE\xD8\xC8\xC1\xCA\xC0: \xED\xE5 \xE2\xE5\xF0\xED\xEE"; // ОШИБКА: не верно
 
 } // namespace
 
@@ -144,7 +147,10 @@ TEST(MessageBoxA, ReturnClosesItAndTheStopIconIsShownWhenAsked) {
             QTest::keyClick(boxes[0], Qt::Key_Return);
         });
         QTimer guard; // a box that Return does not close fails instead of hanging
-        guard.callOnTimeout([] { for (auto* b : FindMessageBoxes()) b->done(0); });
+        guard.callOnTimeout([] {
+            for (auto* b : FindMessageBoxes())
+                b->done(0);
+        });
         guard.start(5000);
         EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), IDOK);
         EXPECT_TRUE(guard.isActive()) << "Return did not close the box";
@@ -158,7 +164,8 @@ TEST(TApplication, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
     w.timer->OnTimer = [&](TObject*) { ticksWhileOpen += !FindMessageBoxes().empty(); };
     w.button->OnClick = [&](TObject*) {
         w.log.push_back("click");
-        if (w.Count("click") == 1) throw EInOutError("Cannot open file \"/x/y\". Permission denied");
+        if (w.Count("click") == 1)
+            throw EInOutError("Cannot open file \"/x/y\". Permission denied");
     };
     // While the error box is open the window takes no input.
     QTimer::singleShot(500, [&] { ClickThroughWindow(w.button); });
@@ -234,7 +241,8 @@ TEST(TOpenDialog, OpensInTheWorkingFolderAndTakesATypedNameOfAMissingFile) {
     const QString missing = QString::fromStdString((dir.Path() / "no-such-record.txt").string());
     auto chosen = AnswerFileDialog(missing, 1500, [&](QFileDialog* d) {
         folder = d->directory().absolutePath();
-        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) focus = edit->objectName();
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            focus = edit->objectName();
     });
     ASSERT_TRUE(dialog->Execute());
     EXPECT_TRUE(*chosen);

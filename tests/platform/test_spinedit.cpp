@@ -61,9 +61,9 @@ TEST(TSpinEdit, StepsByOneAndStopsAtTheBounds) {
         int times;
         int value;
     } cases[] = {
-        {"999", Up, 3, 1000},      {"2", Down, 3, 1},        {"50", PageUp, 2, 50},
-        {"50", PageDown, 2, 50},   {"50", CtrlUp, 1, 51},    {"999", ArrowUp, 2, 1000},
-        {"2", ArrowDown, 2, 1},    {"2000", Up, 1, 2000},    {"2000", Down, 1, 1000},
+        {"999", Up, 3, 1000},    {"2", Down, 3, 1},     {"50", PageUp, 2, 50},
+        {"50", PageDown, 2, 50}, {"50", CtrlUp, 1, 51}, {"999", ArrowUp, 2, 1000},
+        {"2", ArrowDown, 2, 1},  {"2000", Up, 1, 2000}, {"2000", Down, 1, 1000},
         {"abc", Up, 1, 2},
     };
     for (const auto& c : cases) {
@@ -72,13 +72,27 @@ TEST(TSpinEdit, StepsByOneAndStopsAtTheBounds) {
         w.Field()->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < c.times; ++i) {
             switch (c.input) {
-            case Up: QTest::keyClick(w.Field(), Qt::Key_Up); break;
-            case Down: QTest::keyClick(w.Field(), Qt::Key_Down); break;
-            case PageUp: QTest::keyClick(w.Field(), Qt::Key_PageUp); break;
-            case PageDown: QTest::keyClick(w.Field(), Qt::Key_PageDown); break;
-            case CtrlUp: QTest::keyClick(w.Field(), Qt::Key_Up, Qt::ControlModifier); break;
-            case ArrowUp: w.ClickArrow(QStyle::SC_SpinBoxUp); break;
-            case ArrowDown: w.ClickArrow(QStyle::SC_SpinBoxDown); break;
+            case Up:
+                QTest::keyClick(w.Field(), Qt::Key_Up);
+                break;
+            case Down:
+                QTest::keyClick(w.Field(), Qt::Key_Down);
+                break;
+            case PageUp:
+                QTest::keyClick(w.Field(), Qt::Key_PageUp);
+                break;
+            case PageDown:
+                QTest::keyClick(w.Field(), Qt::Key_PageDown);
+                break;
+            case CtrlUp:
+                QTest::keyClick(w.Field(), Qt::Key_Up, Qt::ControlModifier);
+                break;
+            case ArrowUp:
+                w.ClickArrow(QStyle::SC_SpinBoxUp);
+                break;
+            case ArrowDown:
+                w.ClickArrow(QStyle::SC_SpinBoxDown);
+                break;
             }
         }
         EXPECT_EQ(w.spin->Value(), c.value) << c.start << " input " << c.input;
@@ -98,10 +112,11 @@ TEST(TSpinEdit, TypedTextIsReadUncorrectedAndBoundedWhenTheFocusLeaves) {
         {"0", "0", 0, "1", 1},
         {"-5", "-5", -5, "1", 1},
         {"", "", 1, "", 1},
-        {"1" + point + "5", ("1" + point + "5").toStdString(), 1, ("1" + point + "5").toStdString(), 1},
+        {"1" + point + "5", ("1" + point + "5").toStdString(), 1, ("1" + point + "5").toStdString(),
+         1},
         {"+7", "+7", 7, "+7", 7},
         {"+-", "+-", 1, "+-", 1},
-        {"7a b!", "7", 7, "7", 7}, // letters and blanks are refused
+        {"7a b!", "7", 7, "7", 7},                           // letters and blanks are refused
         {"99999999999", "99999999999", 1, "99999999999", 1}, // no 32-bit integer
     };
     for (const auto& c : cases) {

@@ -69,7 +69,8 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
 std::vector<QMessageBox*> FindMessageBoxes() {
     std::vector<QMessageBox*> boxes;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            boxes.push_back(box);
     return boxes;
 }
 

@@ -1,0 +1,165 @@
+// Drives the real main window for window_timing.sh. Run in data/ (the pictures).
+//   window-harness render-start OUT.png   the start position as DrawField draws it
+//   window-harness make-record LINES OUT  a record of that many lines
+//   window-harness animate RUNS           one half-move's animation at speed 1000 vs 25 x Sleep(1)
+//   window-harness idle                   shows the window and quits (memory floor)
+//   window-harness open RECORD            the same, after Parce of the record
+#include "RecordGen.h"
+#include "Unit1.h"
+
+#include "Move.h"
+#include "Sys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Lets the event loop run for a while (window mapping, first paints).
+void Settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::Sleep(1);
+    }
+}
+
+void Report(const char* name, const std::vector<double>& v) {
+    std::printf("%-28s median %8.3f ms  min %8.3f  max %8.3f  (n=%zu)\n", name, Median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                v.size());
+}
+
+struct Variant {
+    const char* Name;
+    std::function<void()> Body;
+    bool Fresh; // starts from the start position, freshly drawn and painted
+    std::vector<double> Ms;
+};
+
+// Runs the variants in turn, run after run, so that a slow spell of the shared
+// machine falls on all of them alike.
+void Interleave(int runs, std::vector<Variant>& variants, const std::function<void()>& fresh) {
+    for (int i = 0; i < runs; ++i)
+        for (Variant& v : variants) {
+            if (v.Fresh) fresh();
+            const auto t0 = Clock::now();
+            v.Body();
+            v.Ms.push_back(Ms(Clock::now() - t0));
+        }
+}
+
+int Animate(int runs) {
+    Form1->Show();
+    Settle(500);
+    if (!Form1->Parce("morphy-opera-1858.txt")) {
+        std::fprintf(stderr, "the sample record did not decode\n");
+        return 1;
+    }
+    Form1->SpinEdit1->SetValue(1000);
+    auto fresh = [] {
+        chess::ResetGame(Game);
+        Form1->DrawField();
+        Settle(30);
+    };
+    fresh();
+
+    std::vector<Variant> v = {
+        // 25 plain 1 ms sleeps: the floor of an animation at speed 1000.
+        {"25 x Sleep(1)", [] { for (int i = 0; i < view::kFrames; ++i) platform::Sleep(1); }, false, {}},
+        // The real DrawTurn of e2-e4 on the shown window: 25 frames, each repainted and slept.
+        {"DrawTurn (speed 1000)", [] { Form1->DrawTurn(0); }, true, {}},
+        // The Step button's handler, then the event loop until the final board is painted.
+        {"Step click to final paint", [] {
+             Form1->SpeedButton5->Click();
+             QCoreApplication::processEvents();
+         }, true, {}},
+        // Parts of a frame, for the diagnosis.
+        {"25 x form repaint", [] { for (int i = 0; i < view::kFrames; ++i) Form1->Repaint(); }, true, {}},
+        {"25 x board repaint", [] {
+             for (int i = 0; i < view::kFrames; ++i) Form1->Image1->Widget()->repaint();
+         }, true, {}},
+        // DrawTurn's frames with only the form's own surface and its windowless
+        // controls (board picture, label) repainted each frame (a candidate fix).
+        {"frames, surface repaint only", [] {
+             const view::MovingPiece piece = view::OrdinaryPiece(Game.Turns[0], Game.TurnKinds[0], Game.Side);
+             Form1->DrawField();
+             view::RunFrames(Form1->Image1->Picture(), Form1->Image1->Width(), Form1->Image1->Height(),
+                             Pictures, {&piece, 1}, view::PauseMs(Form1->SpinEdit1->Value()),
+                             [] {
+                                 Form1->Widget()->repaint(QRegion(Form1->Image1->Widget()->geometry()) +
+                                                          Form1->Label1->Widget()->geometry());
+                             });
+         }, true, {}},
+    };
+    Interleave(runs, v, fresh);
+    for (const Variant& x : v) Report(x.Name, x.Ms);
+    const double sleeps = Median(v[0].Ms);
+    std::printf("RESULT animation_ms=%.3f step_ms=%.3f sleeps_ms=%.3f ratio=%.3f step_ratio=%.3f "
+                "surface_only_ratio=%.3f\n",
+                Median(v[1].Ms), Median(v[2].Ms), sleeps, Median(v[1].Ms) / sleeps,
+                Median(v[2].Ms) / sleeps, Median(v[5].Ms) / sleeps);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window-harness render-start|make-record|animate|idle|open ...\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    if (mode == "make-record" && argc == 4) {
+        benchrec::WriteRecord(argv[3], std::atoi(argv[2]));
+        return 0;
+    }
+    TApplication app(argc, argv);
+    app.Initialize();
+    app.CreateForm(Form1);
+    if (mode == "render-start" && argc == 3) {
+        platform::TBitmap board;
+        board.SetSize(417, 417);
+        chess::SetInitialPosition(Game);
+        view::DrawBoard(board, Pictures, Game);
+        return board.Image().save(argv[2], "PNG") ? 0 : 1;
+    }
+    if (mode == "animate") return Animate(argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
+    if (mode == "idle" || (mode == "open" && argc == 3)) {
+        Form1->Show();
+        Settle(300);
+        if (mode == "open") {
+            const bool ok = Form1->Parce(argv[2]);
+            if (ok) { // as the Open button does after a good load
+                chess::ResetGame(Game);
+                Form1->DrawField();
+            }
+            Settle(300); // the grid's view takes the new rows and paints
+            std::printf("decoded: %s, rows: %d\n", ok ? "yes" : "no", Form1->StringGrid1->RowCount() - 1);
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}

@@ -1,0 +1,144 @@
+"""The installed program: `cmake --install` into a temporary prefix, then started
+through bin/chessreplay from other folders, at scale 1 and 2, in a real X window.
+
+Uses its own virtual X server (large enough for the 2x window) so that no other
+real-window test's window can cover the board being grabbed."""
+import atexit
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "realwindow"))
+import xwin  # noqa: E402
+
+BUILD = os.environ.get("CHESSREPLAY_BUILD_DIR", os.path.join(xwin.ROOT, "build"))
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+SCALING = ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+           "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI")
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x2048x24",
+                             "-noreset", "-nolisten", "tcp"], pass_fds=(w,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    num = b""
+    while not num.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        num += chunk
+    os.close(r)
+    atexit.register(proc.kill)
+    return ":" + num.decode().strip()
+
+
+def install(parent):
+    # A blank in the prefix checks the launcher's and the desktop entry's quoting.
+    prefix = os.path.join(parent, "inst dir")
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True,
+                   stdout=subprocess.DEVNULL)
+    return prefix
+
+
+def ppm(*convert_args):
+    return subprocess.run(["convert", *convert_args, "-depth", "8", "ppm:-"], check=True,
+                          capture_output=True).stdout
+
+
+def client_size(wid):
+    out = xwin.run("xwininfo", "-id", wid)
+    return (int(re.search(r"Width:\s+(\d+)", out).group(1)), int(re.search(r"Height:\s+(\d+)", out).group(1)))
+
+
+class InstalledTest(unittest.TestCase):
+    def setUp(self):
+        for k in SCALING:
+            os.environ.pop(k, None)
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp)
+        self.prefix = install(self.tmp)
+        self.data = os.path.join(self.prefix, "share", "chessreplay")
+
+    def start(self, exe, cwd, scale=None):
+        if scale:
+            os.environ["QT_SCALE_FACTOR"] = str(scale)
+        try:
+            p = xwin.Program(exe, cwd=cwd)
+        finally:
+            os.environ.pop("QT_SCALE_FACTOR", None)
+        self.addCleanup(p.kill)
+        return p
+
+    def assert_board(self, p, scale=1):
+        """The start position, each board pixel a scale x scale block of one colour."""
+        want = xwin.composite(xwin.initial_field())
+        n = 417 * scale
+
+        differing = []
+
+        def matches():
+            b = p.grab(0, 0, n, n)
+            differing[:] = [sum(1 for y in range(n) for x in range(n) if b[y][x] != want[y // scale][x // scale])]
+            return differing[0] == 0
+        try:  # the first frame may come a little after the window is mapped
+            xwin.wait_for(matches, timeout=10, step=0.2)
+        except TimeoutError:
+            pass
+        self.assertEqual(differing, [0])
+
+    def test_desktop_entry_icons_and_data(self):
+        with open(os.path.join(self.prefix, "share", "applications", "chessreplay.desktop"),
+                  encoding="utf-8") as f:
+            entry = dict(l.split("=", 1) for l in f.read().splitlines()[1:] if "=" in l)
+        self.assertEqual(entry["Path"], self.data)
+        self.assertEqual(entry["Exec"], '"' + os.path.join(self.prefix, "bin", "chessreplay") + '"')
+        self.assertEqual((entry["Icon"], entry["Terminal"], entry["Categories"]),
+                         ("chessreplay", "false", "Game;BoardGame;"))
+        src = os.path.join(xwin.ROOT, "app", "res", "icon.bmp")
+        for size in ICON_SIZES:
+            png = os.path.join(self.prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
+                               "chessreplay.png")
+            self.assertEqual(ppm(png), ppm(src, "-sample", f"{size}x{size}!"), png)
+        wanted = {f for f in os.listdir(xwin.DATA) if f.endswith((".bmp", ".txt")) or f == "README.md"}
+        self.assertEqual(set(os.listdir(self.data)), wanted)
+
+    def test_record_checker(self):
+        check = os.path.join(self.prefix, "bin", "chessreplay-check")
+        ok = subprocess.run([check, os.path.join(self.data, "morphy-opera-1858.txt")], capture_output=True)
+        bad = subprocess.run([check, os.path.join(self.data, "wrong-piece.txt")], capture_output=True)
+        self.assertEqual((ok.returncode, bad.returncode), (0, 1))
+
+    def test_starts_from_another_folder(self):
+        p = self.start(os.path.join(self.prefix, "bin", "chessreplay"), cwd="/")
+        self.assertEqual(os.readlink(f"/proc/{p.proc.pid}/cwd"), self.data)
+        self.assert_board(p)
+
+    def test_moved_tree_started_through_a_link(self):
+        moved = os.path.join(self.tmp, "moved")
+        os.rename(self.prefix, moved)
+        os.mkdir(os.path.join(self.tmp, "links"))
+        link = os.path.join(self.tmp, "links", "chessreplay")
+        os.symlink(os.path.join(moved, "bin", "chessreplay"), link)
+        p = self.start(link, cwd=self.tmp)
+        self.assert_board(p)
+
+    def test_double_scale_keeps_layout_and_sharp_board(self):
+        exe = os.path.join(self.prefix, "bin", "chessreplay")
+        one = self.start(exe, cwd="/")
+        origin1, size1 = one.origin, client_size(one.wid)
+        one.kill()
+        two = self.start(exe, cwd="/", scale=2)
+        self.assertEqual(two.origin, (2 * origin1[0], 2 * origin1[1]))
+        self.assertEqual(client_size(two.wid), (2 * size1[0], 2 * size1[1]))
+        self.assert_board(two, scale=2)
+
+
+if __name__ == "__main__":
+    os.environ["CHESSREPLAY_TEST_DISPLAY"] = start_xvfb()
+    unittest.main()
