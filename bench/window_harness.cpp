@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
         Form1->Show();
         Settle(300);
         if (mode == "open") {
+            const auto t0 = Clock::now();
             const bool ok = Form1->Parce(argv[2]);
+            std::printf("first_parce_ms=%.1f\n", Ms(Clock::now() - t0));
             if (ok) { // as the Open button does after a good load
                 chess::ResetGame(Game);
                 Form1->DrawField();
