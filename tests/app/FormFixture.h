@@ -2,13 +2,12 @@
 // A fresh main window per test, started in a picture folder, with sleeping
 // replaced and message boxes and the file dialog answered by the test.
 #include "Cp1251.h"
+#include "QtTestUtil.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -63,28 +62,7 @@ private:
 
 // Answers the next file dialog with a path, or cancels it when the path is empty.
 inline void AnswerFileDialog(const std::string& path) {
-    auto* t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, path] {
-        QFileDialog* dlg = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dlg = d;
-        if (!dlg) return;
-        t->stop();
-        t->deleteLater();
-        if (path.empty()) {
-            dlg->reject();
-        } else {
-            // Typed into the file-name field, as a user would: selectFile() can
-            // pick the folder when the file is newer than the dialog's listing.
-            if (auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit"))
-                edit->setText(QString::fromStdString(path));
-            else
-                dlg->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dlg)->accept();
-        }
-    });
-    t->start();
+    testutil::AnswerFileDialog(QString::fromStdString(path));
 }
 
 inline std::string Cp(const char* utf8) { return cp1251::FromUtf8(utf8); }
