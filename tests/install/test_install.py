@@ -3,7 +3,6 @@ through bin/chessreplay from other folders, at scale 1 and 2, in a real X window
 
 Uses its own virtual X server (large enough for the 2x window) so that no other
 real-window test's window can cover the board being grabbed."""
-import atexit
 import os
 import re
 import shutil
@@ -19,23 +18,6 @@ BUILD = os.environ.get("CHESSREPLAY_BUILD_DIR", os.path.join(xwin.ROOT, "build")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 SCALING = ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
            "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI")
-
-
-def start_xvfb():
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x2048x24",
-                             "-noreset", "-nolisten", "tcp"], pass_fds=(w,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    num = b""
-    while not num.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        num += chunk
-    os.close(r)
-    atexit.register(proc.kill)
-    return ":" + num.decode().strip()
 
 
 def install(parent):
@@ -140,5 +122,5 @@ class InstalledTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    os.environ["CHESSREPLAY_TEST_DISPLAY"] = start_xvfb()
+    os.environ["CHESSREPLAY_TEST_DISPLAY"] = xwin.start_xvfb("2560x2048x24")
     unittest.main()

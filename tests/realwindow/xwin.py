@@ -1,5 +1,6 @@
 """Drives the program in a real X window (Xvfb) with xdotool, as a user would,
 and computes the expected board independently from the picture files."""
+import atexit
 import os
 import re
 import subprocess
@@ -12,24 +13,29 @@ DATA = os.path.join(ROOT, "data")
 _display = None
 
 
+def start_xvfb(screen="1280x1024x24"):
+    """Starts a virtual X server on a free display, ended with this process."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen,
+                             "-noreset", "-nolisten", "tcp"], pass_fds=(w,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    num = b""
+    while not num.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        num += chunk
+    os.close(r)
+    atexit.register(proc.kill)
+    return ":" + num.decode().strip()
+
+
 def display():
     """The virtual X server the tests share; started here when ./test did not."""
     global _display
     if _display is None:
-        _display = os.environ.get("CHESSREPLAY_TEST_DISPLAY")
-    if not _display:
-        r, w = os.pipe()
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                                 "-noreset", "-nolisten", "tcp"], pass_fds=(w,),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        num = b""
-        while not num.endswith(b"\n"):
-            num += os.read(r, 16)
-        os.close(r)
-        import atexit
-        atexit.register(proc.kill)
-        _display = ":" + num.decode().strip()
+        _display = os.environ.get("CHESSREPLAY_TEST_DISPLAY") or start_xvfb()
     return _display
 
 
@@ -59,7 +65,11 @@ class Program:
     def __init__(self, exe, cwd=DATA, args=()):
         self.proc = subprocess.Popen([exe, *args], cwd=cwd, env=env(),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
+        try:
+            self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
+        except TimeoutError:
+            self.kill()  # e.g. stopped at an error box
+            raise
         run("xdotool", "windowfocus", "--sync", self.wid)
         time.sleep(0.3)
         self.origin = self.client_origin(self.wid)
