@@ -126,10 +126,13 @@ BENCHMARK(BM_ReadFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::k
 void BM_Parce(benchmark::State& state) {
     const std::string& path = RecordPath(static_cast<int>(state.range(0)));
     const int64_t size = FileSize(path);
-    // Steady state of re-opening: the allocator has settled. The first open in a
-    // fresh process is timed by window_timing.sh.
-    bool ok = Form1->Parce(path) && Form1->Parce(path);
-    QCoreApplication::processEvents();
+    // Steady state of re-opening: three opens settle the allocator's thresholds.
+    // The first open in a fresh process is timed by window_timing.sh.
+    bool ok = true;
+    for (int warm = 0; warm < 3; ++warm) {
+        ok = Form1->Parce(path) && ok;
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         ok = Form1->Parce(path) && ok;
         // The grid's view catches up in the event loop, as in the program; not timed.
@@ -167,7 +170,7 @@ void BM_Check(benchmark::State& state) {
     const std::string& path = RecordPath(static_cast<int>(state.range(0)));
     const int64_t size = FileSize(path);
     int code = 0;
-    for (int warm = 0; warm < 2; ++warm) { // as BM_Parce: the steady state
+    for (int warm = 0; warm < 3; ++warm) { // as BM_Parce: the steady state
         std::ostringstream out, err;
         code |= checkrecord::CheckFile(path, out, err);
     }

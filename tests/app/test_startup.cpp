@@ -47,68 +47,77 @@ TEST_F(FormTest, TicksAndDisabledButtonsChangeNothingBeforeARecord) {
     EXPECT_EQ(Form1->Image1->Picture().Image(), before);
 }
 
-// A start-up that stops at a picture: one error, the window opens in the
-// state reached, and every command afterwards neither crashes nor plays.
+// Each picture broken each way in turn: a start-up that stops at a picture
+// shows one error, the window opens in the state reached, and every command
+// afterwards neither crashes nor plays from index -2. A picture of another
+// size is still a valid bitmap and loads.
 TEST_F(FormTest, FailedStartUpTable) {
-    struct Case {
-        const char* file;
-        const char* how; // "missing", "dir", "garbage", "truncated"
-        bool inLoadSprites;
-    };
-    const Case cases[] = {
-        {"BT.bmp", "missing", true},    {"WK.bmp", "dir", true},
-        {"TM.bmp", "garbage", true},    {"KM.bmp", "truncated", true},
-        {"EmptyDesk.bmp", "missing", false}, {"EmptyDesk.bmp", "truncated", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " " + c.how);
-        Start([&](const fs::path& dir) {
-            fs::path p = dir / c.file;
-            std::string how = c.how;
-            if (how == "missing") {
-                fs::remove(p);
-            } else if (how == "dir") {
-                fs::remove(p);
-                fs::create_directory(p);
-            } else if (how == "garbage") {
-                std::ofstream(p, std::ios::binary) << "not a picture at all";
+    const char* files[] = {"BT.bmp", "BH.bmp", "BE.bmp", "BL.bmp", "BQ.bmp", "BK.bmp", "WT.bmp",
+                           "WH.bmp", "WE.bmp", "WL.bmp", "WQ.bmp", "WK.bmp", "TM.bmp", "HM.bmp",
+                           "EM.bmp", "LM.bmp", "QM.bmp", "KM.bmp", "EmptyDesk.bmp"};
+    const std::string hows[] = {"missing", "dir", "garbage", "truncated", "wrong size"};
+    for (const char* file : files)
+        for (const std::string& how : hows) {
+            SCOPED_TRACE(std::string(file) + " " + how);
+            Start([&](const fs::path& dir) {
+                fs::path p = dir / file;
+                if (how == "missing") {
+                    fs::remove(p);
+                } else if (how == "dir") {
+                    fs::remove(p);
+                    fs::create_directory(p);
+                } else if (how == "garbage") {
+                    std::ofstream(p, std::ios::binary) << "not a picture at all";
+                } else if (how == "truncated") {
+                    fs::resize_file(p, fs::file_size(p) / 2);
+                } else {
+                    // A piece picture where the board belongs and the board elsewhere.
+                    const bool board = std::string(file) == "EmptyDesk.bmp";
+                    fs::copy_file(dir / (board ? "TM.bmp" : "EmptyDesk.bmp"), dir / "other.bmp");
+                    fs::rename(dir / "other.bmp", p);
+                }
+            });
+            if (how == "wrong size") {
+                EXPECT_FALSE(CreateError);
+                EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
             } else {
-                fs::resize_file(p, fs::file_size(p) / 2);
+                ASSERT_TRUE(CreateError);
+                if (how == "missing" || how == "dir") {
+                    std::string reason = how == "missing" ? "No such file or directory" : "Is a directory";
+                    EXPECT_EQ(*CreateError, "Cannot open file \"" + (dir_ / file).string() + "\". " + reason);
+                } else {
+                    EXPECT_EQ(*CreateError, "Bitmap image is not valid");
+                }
+                EXPECT_EQ(Status(), Cp("Ход белых "));
+                EXPECT_TRUE(Form1->StringGrid1->Enabled());
+                EXPECT_EQ(Form1->StringGrid1->Cell(1, 0), "");
+                EXPECT_EQ(Form1->StringGrid1->ColWidth(1), 60);
+                EXPECT_TRUE(Form1->SpeedButton5->Enabled());
+                EXPECT_EQ(Game.MoveNo, 0);
+                const bool inLoadSprites = std::string(file) != "EmptyDesk.bmp";
+                EXPECT_EQ(Game.Field[5][1], inLoadSprites ? 0 : 1);
             }
-        });
-        ASSERT_TRUE(CreateError);
-        std::string how = c.how;
-        if (how == "missing" || how == "dir") {
-            std::string reason = how == "missing" ? "No such file or directory" : "Is a directory";
-            EXPECT_EQ(*CreateError, "Cannot open file \"" + (dir_ / c.file).string() + "\". " + reason);
-        } else {
-            EXPECT_EQ(*CreateError, "Bitmap image is not valid");
-        }
-        EXPECT_EQ(Status(), Cp("Ход белых "));
-        EXPECT_TRUE(Form1->StringGrid1->Enabled());
-        EXPECT_EQ(Form1->StringGrid1->Cell(1, 0), "");
-        EXPECT_EQ(Form1->StringGrid1->ColWidth(1), 60);
-        EXPECT_TRUE(Form1->SpeedButton5->Enabled());
-        EXPECT_EQ(Game.MoveNo, 0);
-        EXPECT_EQ(Game.Field[5][1], c.inLoadSprites ? 0 : 1);
 
-        // Every command afterwards: no half-move from index -2, no crash.
-        Form1->SpeedButton5Click(Form1);
-        Form1->SpeedButton2Click(Form1);
-        Form1->Timer1Timer(Form1);
-        EXPECT_EQ(Game.MoveNo, 0);
-        Form1->SpeedButton3Click(Form1);
-        Form1->SpeedButton4Click(Form1); // Stop: the initial position, drawn from what exists
-        EXPECT_EQ(Game.MoveNo, 1);
-        std::string rec = Record("r.txt", "e2-e4; e7-e5\r\n");
-        EXPECT_TRUE(Open(rec).empty());
-        Form1->SpeedButton5Click(Form1);
-        Form1->SpeedButton5Click(Form1);
-        EXPECT_EQ(Game.MoveNo, 2);
-        TearDown();
-        SetUp();
-        CreateError.reset();
-    }
+            // Every command afterwards: no half-move from index -2, no crash.
+            const int moveNo = Game.MoveNo;
+            Form1->SpeedButton5Click(Form1);
+            Form1->SpeedButton2Click(Form1);
+            Form1->Timer1Timer(Form1);
+            EXPECT_EQ(Game.MoveNo, moveNo);
+            Form1->SpeedButton3Click(Form1);
+            Form1->SpeedButton4Click(Form1); // Stop: the initial position, drawn from what exists
+            EXPECT_EQ(Game.MoveNo, 1);
+            std::string rec = Record("r.txt", "0-0; e7-e5\r\nСg1-f3; Кb8-c6\r\n");
+            EXPECT_TRUE(Open(rec).empty());
+            BoxAnswerer boxes;
+            Form1->SpeedButton5Click(Form1); // castling, drawn from what exists
+            Form1->SpeedButton5Click(Form1);
+            Form1->SpeedButton5Click(Form1); // the bishop is no bishop: one box
+            EXPECT_EQ(boxes.Seen.size(), 1u);
+            TearDown();
+            SetUp();
+            CreateError.reset();
+        }
 }
 
 TEST_F(FormTest, ErrorInACommandReachesTheErrorBoxAndTheProgramGoesOn) {
