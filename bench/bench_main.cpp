@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,18 @@ const std::string& RecordPath(int lines) {
 }
 
 int64_t FileSize(const std::string& path) { return static_cast<int64_t>(fs::file_size(path)); }
+
+// Page faults of this thread so far: fresh memory from the system shows here.
+int64_t MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+void CountFaults(benchmark::State& state, int64_t before) {
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
 
 view::TPictureSet& Pictures() { return ::Pictures; } // loaded by the form's FormCreate
 
@@ -102,6 +115,7 @@ void BM_ReadFloor(benchmark::State& state) {
     const std::string& path = RecordPath(static_cast<int>(state.range(0)));
     const int64_t size = FileSize(path);
     std::vector<char> buf(static_cast<std::size_t>(size) + 1);
+    const int64_t faults = MinorFaults();
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -117,6 +131,7 @@ void BM_ReadFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
     }
+    CountFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["lines"] = static_cast<double>(state.range(0));
 }
@@ -133,6 +148,7 @@ void BM_Parce(benchmark::State& state) {
         ok = Form1->Parce(path) && ok;
         QCoreApplication::processEvents();
     }
+    const int64_t faults = MinorFaults(); // the untimed event processing adds a few
     for (auto _ : state) {
         ok = Form1->Parce(path) && ok;
         // The grid's view catches up in the event loop, as in the program; not timed.
@@ -140,6 +156,7 @@ void BM_Parce(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    CountFaults(state, faults);
     if (!ok) state.SkipWithError("the record did not decode");
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["lines"] = static_cast<double>(state.range(0));
@@ -174,10 +191,12 @@ void BM_Check(benchmark::State& state) {
         std::ostringstream out, err;
         code |= checkrecord::CheckFile(path, out, err);
     }
+    const int64_t faults = MinorFaults();
     for (auto _ : state) {
         std::ostringstream out, err;
         code |= checkrecord::CheckFile(path, out, err);
     }
+    CountFaults(state, faults);
     if (code != 0) state.SkipWithError("the checker found errors");
     state.SetBytesProcessed(state.iterations() * size);
 }

@@ -32,10 +32,13 @@ def shown(seconds):
     return "%.3g ns" % (seconds * 1e9)
 
 
-print("%-28s %12s %12s %7s %7s" % ("benchmark (median of reps)", "cpu", "real", "cv cpu", "cv real"))
+print("%-28s %12s %12s %7s %7s %12s" % ("benchmark (median of reps)", "cpu", "real", "cv cpu", "cv real",
+                                        "faults/iter"))
 for name in agg:
-    print("%-28s %12s %12s %6.1f%% %6.1f%%" % (name, shown(t(name)), shown(t(name, "real_time")),
-                                             cv(name) * 100, cv(name, "real_time") * 100))
+    faults = agg[name]["median"].get("faults")
+    print("%-28s %12s %12s %6.1f%% %6.1f%% %12s" % (name, shown(t(name)), shown(t(name, "real_time")),
+                                                  cv(name) * 100, cv(name, "real_time") * 100,
+                                                  "" if faults is None else "%.0f" % faults))
 
 rows = [
     ("BM_DrawField / BM_CopyFloor", "BM_DrawField", "BM_CopyFloor", 2.5),

@@ -18,7 +18,7 @@ probe=$build/bench/screen-probe
 harness=$build/bench/window-harness
 minimal=$build/bench/minimal-window
 
-tmp=$(mktemp -d /tmp/chessreplay-timing.XXXXXX)
+tmp=$(mktemp -d -t chessreplay-timing.XXXXXX)
 xvfb_pid=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null

@@ -3,10 +3,26 @@
 #include <QElapsedTimer>
 #include <random>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHESSREPLAY_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CHESSREPLAY_ASAN 1
+#endif
+#ifdef CHESSREPLAY_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 
-// Resident memory in KiB, from the kernel's view of this process.
+// The memory the process holds, in KiB. Under AddressSanitizer freed blocks
+// wait in quarantine and swell the resident size, so the live heap counts there.
 long ResidentKiB() {
+#ifdef CHESSREPLAY_ASAN
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
     std::ifstream status("/proc/self/status");
     std::string key;
     long value = 0;
