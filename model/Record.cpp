@@ -107,17 +107,59 @@ DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& ma
     return r;
 }
 
-void MemoryRows::SetRowCount(int rows) { cells_.resize(rows > 0 ? static_cast<std::size_t>(rows) : 0); }
+void MemoryRows::SetRowCount(int rows) {
+    const std::size_t n = rows > 0 ? static_cast<std::size_t>(rows) : 0;
+    for (std::size_t r = n; r < rows_.size(); ++r)
+        live_ -= uint64_t{rows_[r].Len[0]} + rows_[r].Len[1] + rows_[r].Len[2];
+    rows_.resize(n);
+    if (live_ == 0) text_.clear();
+}
 
 std::string_view MemoryRows::Cell(int col, int row) const {
     if (col < 0 || col > 2 || row < 0 || row >= RowCount()) return {};
-    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    uint64_t at = r.At;
+    for (int c = 0; c < col; ++c) at += r.Len[c];
+    return {text_.data() + at, r.Len[col]};
 }
 
 void MemoryRows::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col > 2 || row < 0) return;
     if (row >= RowCount()) SetRowCount(row + 1);
-    cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = text;
+    if (!text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size())
+        return SetCell(col, row, std::string(text)); // a view of a cell moves as we write
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    const uint64_t total = uint64_t{r.Len[0]} + r.Len[1] + r.Len[2];
+    uint64_t prefix = 0;
+    for (int c = 0; c < col; ++c) prefix += r.Len[c];
+    const uint64_t old = r.Len[col];
+    if (prefix + old == total && (total == 0 || r.At + total == text_.size())) {
+        // The last cell of the row that ends the text (the reader's case): in place.
+        if (total == 0) r.At = text_.size();
+        text_.resize(r.At + prefix);
+        text_.append(text);
+    } else {
+        // Otherwise the row is written anew at the end.
+        std::string next;
+        next.reserve(total - old + text.size());
+        next.append(text_, r.At, prefix).append(text).append(text_, r.At + prefix + old, total - prefix - old);
+        r.At = text_.size();
+        text_ += next;
+    }
+    r.Len[col] = static_cast<uint32_t>(text.size());
+    live_ = live_ - old + text.size();
+    if (text_.size() > (1u << 16) && text_.size() - live_ > text_.size() / 2) Compact();
+}
+
+void MemoryRows::Compact() {
+    std::string packed;
+    packed.reserve(live_);
+    for (Row& r : rows_) {
+        const uint64_t at = packed.size();
+        packed.append(text_, r.At, uint64_t{r.Len[0]} + r.Len[1] + r.Len[2]);
+        r.At = at;
+    }
+    text_ = std::move(packed);
 }
 
 void RecordReader::ReadLines(ByteSource& source, RecordRows& rows) {

@@ -87,13 +87,26 @@ public:
 class MemoryRows final : public RecordRows {
 public:
     explicit MemoryRows(int rows = 5) { SetRowCount(rows); }
-    int RowCount() const override { return static_cast<int>(cells_.size()); }
+    int RowCount() const override { return static_cast<int>(rows_.size()); }
     void SetRowCount(int rows) override;
     std::string_view Cell(int col, int row) const override;
     void SetCell(int col, int row, std::string_view text) override;
+    // Room for this many rows and bytes of text, so that a long record grows in place.
+    void Reserve(std::size_t rows, std::size_t textBytes) {
+        rows_.reserve(rows);
+        text_.reserve(textBytes);
+    }
 
 private:
-    std::vector<std::array<std::string, 3>> cells_;
+    // A row's cells lie side by side in text_, in column order.
+    struct Row {
+        uint64_t At = 0;
+        uint32_t Len[3] = {0, 0, 0};
+    };
+    std::vector<Row> rows_;
+    std::string text_; // rewritten rows leave their old bytes behind until a compaction
+    uint64_t live_ = 0;
+    void Compact();
 };
 
 // Something that yields the bytes of a file in chunks; 0 at its end.
@@ -144,10 +157,12 @@ template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
             const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             if (nl) {
                 const char* e = static_cast<const char*>(nl);
-                bool plain = *p != 26;
-                for (const char* q = p; plain && q < e; ++q) plain = *q != '\r' && *q != 26;
+                // A CR right before the LF ends the line with it (CR LF files).
+                const char* textEnd = e > p && e[-1] == '\r' ? e - 1 : e;
+                bool plain = true;
+                for (const char* q = p; plain && q < textEnd; ++q) plain = *q != '\r' && *q != 26;
                 if (plain) {
-                    onLine(std::string_view(p, static_cast<std::size_t>(e - p)));
+                    onLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
                     p = e + 1;
                     continue;
                 }

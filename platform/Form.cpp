@@ -135,7 +135,9 @@ void TForm::Close() {
     window_->close();
 }
 void TForm::Repaint() {
-    window_->repaint();
+    // Paints now what is marked for painting (the pixels a drawing changed, a new
+    // caption) and nothing else: the screen ends as after a whole repaint.
+    QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
 QWidget* TForm::Widget() const {
     return window_.get();

@@ -205,6 +205,14 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
     const bool leftward = self && dy == sy && dx > sx;
     const TCopyMode mode = CopyMode;
 
+    // Whole rows of bitmaps alike in layout are one block: a single copy.
+    if (mode != SRCAND && mode != SRCPAINT && dx == 0 && sx == 0 && dStride == sStride &&
+        w * 4 == dStride) {
+        std::memmove(dBase + dy * dStride, sBase + sy * sStride, std::size_t(h * dStride));
+        to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+        return;
+    }
+
     for (int64_t i = 0; i < h; ++i) {
         const int64_t row = upward ? h - 1 - i : i;
         auto* d = reinterpret_cast<uint32_t*>(dBase + (dy + row) * dStride) + dx;
@@ -230,6 +238,50 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
             std::memmove(d, s, std::size_t(w) * 4);
             break;
         }
+    }
+    to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+}
+
+void TCanvas::CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, const TRect& source) {
+    TBitmap& to = owner_;
+    TBitmap& m = mask.owner_;
+    TBitmap& sp = sprite.owner_;
+    // Sources that are the destination, or of another size, take the two plain copies.
+    if (&m == &to || &sp == &to || m.Width() != sp.Width() || m.Height() != sp.Height() ||
+        to.Empty() || m.Empty()) {
+        const TCopyMode keep = CopyMode;
+        CopyMode = SRCAND;
+        CopyRect(dest, mask, source);
+        CopyMode = SRCPAINT;
+        CopyRect(dest, sprite, source);
+        CopyMode = keep;
+        return;
+    }
+    int64_t w = std::min<int64_t>(dest.Width(), source.Width());
+    int64_t h = std::min<int64_t>(dest.Height(), source.Height());
+    int64_t dx = dest.Left, dy = dest.Top, sx = source.Left, sy = source.Top;
+    auto clipStart = [](int64_t& a, int64_t& b, int64_t& len) {
+        const int64_t cut = std::max<int64_t>({0, -a, -b});
+        a += cut;
+        b += cut;
+        len -= cut;
+    };
+    clipStart(dx, sx, w);
+    clipStart(dy, sy, h);
+    w = std::min({w, to.Width() - dx, m.Width() - sx});
+    h = std::min({h, to.Height() - dy, m.Height() - sy});
+    if (w <= 0 || h <= 0) return;
+    QImage& di = to.Image();
+    uchar* dBase = di.bits();
+    const uchar* mBase = m.Image().constBits();
+    const uchar* sBase = sp.Image().constBits();
+    const qsizetype dStride = di.bytesPerLine(), mStride = m.Image().bytesPerLine(),
+                    sStride = sp.Image().bytesPerLine();
+    for (int64_t row = 0; row < h; ++row) {
+        auto* __restrict d = reinterpret_cast<uint32_t*>(dBase + (dy + row) * dStride) + dx;
+        const auto* __restrict mk = reinterpret_cast<const uint32_t*>(mBase + (sy + row) * mStride) + sx;
+        const auto* __restrict s = reinterpret_cast<const uint32_t*>(sBase + (sy + row) * sStride) + sx;
+        for (int64_t x = 0; x < w; ++x) d[x] = (d[x] & mk[x]) | s[x] | kOpaque;
     }
     to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
 }

@@ -35,6 +35,9 @@ public:
     // Copies source's rectangle of src onto dest of this surface with CopyMode,
     // one to one (the two rectangles have the same size), clipped to both bitmaps.
     void CopyRect(const TRect& dest, TCanvas& src, const TRect& source);
+    // The result of CopyRect with SRCAND from mask, then SRCPAINT from sprite, in
+    // one pass (both sources share the rectangle source). CopyMode is left alone.
+    void CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, const TRect& source);
     TBitmap& Bitmap() { return owner_; }
 
 private:

@@ -50,6 +50,18 @@ public:
         const uint64_t old = len[c], tail = total - prefix - old, size = text.size();
         if (size == 0 && old == 0) return;
 
+        // The last cell of the row that ends the arena (the reader's case): append.
+        if (tail == 0 && size >= old && (total == 0 || start_[r] + total == arena_.size())) {
+            const uint64_t base = total == 0 ? arena_.size() : start_[r];
+            if (base + prefix + size <= std::numeric_limits<uint32_t>::max()) {
+                start_[r] = static_cast<uint32_t>(base);
+                arena_.resize(base + prefix);
+                arena_.append(text);
+                len[c] = static_cast<uint32_t>(size);
+                live_ = live_ - old + size;
+                return;
+            }
+        }
         if (size > old) {
             const uint64_t grown = total - old + size;
             if (total == 0) start_[r] = static_cast<uint32_t>(arena_.size());
@@ -99,6 +111,11 @@ public:
         rows = n;
         start_.resize(std::size_t(n), 0);
         lens_.resize(std::size_t(n) * cols, 0);
+    }
+
+    // Spare room is given back once the writing is over (the view's refresh), not on
+    // every shrink: a reader that cuts the grid to one row and refills it keeps its room.
+    void Trim() {
         ReleaseSpare(start_);
         ReleaseSpare(lens_);
         ReleaseSpare(arena_);
@@ -179,6 +196,7 @@ public:
 
     void Refresh() {
         pending_ = false;
+        store_.Trim();
         if (rows_ != store_.rows - 1 || cols_ != store_.cols) {
             beginResetModel();
             rows_ = store_.rows - 1;

@@ -34,10 +34,8 @@ void DrawPiece(TBitmap& board, TPictureSet& set, const TRect& rect, int code) {
     if (!mask || !sprite) return;
     const TRect piece{0, 0, 48, 48};
     platform::TCanvas& canvas = board.Canvas();
-    canvas.CopyMode = platform::SRCAND;
-    canvas.CopyRect(rect, mask->Canvas(), piece);
-    canvas.CopyMode = platform::SRCPAINT;
-    canvas.CopyRect(rect, sprite->Canvas(), piece);
+    canvas.CopyMasked(rect, mask->Canvas(), sprite->Canvas(), piece);
+    canvas.CopyMode = platform::SRCPAINT; // as after the two copies
 }
 
 void DrawBoard(TBitmap& board, TPictureSet& set, const chess::TGameState& g) {

@@ -113,16 +113,17 @@ TEST_F(FormTest, OneWrongPieceBoxWhileTheTimerTicks) {
 TEST_F(FormTest, SoakOfTenThousandHalfMoves) {
     Start();
     std::string record;
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < 5000; ++i)
         record += i % 2 ? "Кf3-g1; Кf6-g8\r\n" : "Кg1-f3; Кg8-f6\r\n";
     ASSERT_TRUE(Open(Record("soak.txt", record.c_str())).empty());
     Form1->SpinEdit1->SetValue(1000);
     long afterWarmUp = 0;
     for (int i = 0; i < 10000; ++i) {
         Form1->SpeedButton5Click(Form1);
+        QApplication::processEvents(); // as between a user's clicks
         if (i == 500) afterWarmUp = ResidentKiB();
     }
-    EXPECT_EQ(Game.MoveNo, 2501);
+    EXPECT_EQ(Game.MoveNo, 5001);
     EXPECT_EQ(Game.Field[7][1], 5);
     EXPECT_LT(ResidentKiB() - afterWarmUp, 2048);
 }

@@ -276,6 +276,9 @@ class Checker {
 
     Verdict Run() {
         MemorySource src(bytes_);
+        // Every line is a row; the cells hold at most the file's bytes plus the line numbers.
+        const std::size_t lines = static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
+        rows_.Reserve(lines + 1, bytes_.size() + 8 * lines);
         reader_.ReadLines(src, rows_);
         v_.Loads = reader_.Decode(rows_, g_);
         v_.Lines = rows_.RowCount() - 1;
