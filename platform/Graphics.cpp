@@ -208,8 +208,23 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
     // Whole rows of bitmaps alike in layout are one block: a single copy.
     if (mode != SRCAND && mode != SRCPAINT && dx == 0 && sx == 0 && dStride == sStride &&
         w * 4 == dStride) {
-        std::memmove(dBase + dy * dStride, sBase + sy * sStride, std::size_t(h * dStride));
-        to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+        if (self) {
+            std::memmove(dBase + dy * dStride, sBase + sy * sStride, std::size_t(h * dStride));
+            to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+            return;
+        }
+        // Only the rows that differ are written and marked, so a repaint redraws
+        // what changed (an animation frame restores little of its board).
+        int64_t first = -1, last = -1;
+        for (int64_t row = 0; row < h; ++row) {
+            uchar* d = dBase + (dy + row) * dStride;
+            const uchar* s = sBase + (sy + row) * sStride;
+            if (std::memcmp(d, s, std::size_t(dStride)) == 0) continue;
+            std::memcpy(d, s, std::size_t(dStride));
+            if (first < 0) first = row;
+            last = row;
+        }
+        if (first >= 0) to.Changed(QRect(0, int(dy + first), int(w), int(last - first + 1)));
         return;
     }
 

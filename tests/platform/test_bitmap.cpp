@@ -480,3 +480,25 @@ TEST(TBitmapAssign, TakesAnyImageAsOpaque32Bit) {
         b, 2, 1, [](int x, int) { return x == 0 ? 0x102030u : 0x405060u; }, "ARGB");
     EXPECT_EQ(changes, 1);
 }
+
+// A copy of whole rows writes and marks for repainting only the rows that differ.
+TEST(TCanvasCopy, WholeRowCopyMarksOnlyTheRowsThatChanged) {
+    TBitmap from, to;
+    from.SetSize(10, 10);
+    to.SetSize(10, 10);
+    from.Image().fill(0xFF101010);
+    to.Image().fill(0xFF101010);
+    from.Image().setPixel(7, 3, 0xFFFFFFFF);
+    from.Image().setPixel(2, 5, 0xFF00FF00);
+    std::vector<QRect> marked;
+    to.OnChange = [&](const QRect& r) { marked.push_back(r); };
+    const TRect all{0, 0, 10, 10};
+    to.Canvas().CopyMode = SRCCOPY;
+    to.Canvas().CopyRect(all, from.Canvas(), all);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0], QRect(0, 3, 10, 3));
+    EXPECT_EQ(to.Image(), from.Image());
+    marked.clear();
+    to.Canvas().CopyRect(all, from.Canvas(), all); // nothing differs now
+    EXPECT_TRUE(marked.empty());
+}
