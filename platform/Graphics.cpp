@@ -174,26 +174,41 @@ void TBitmap::Assign(const QImage& image) {
     Changed(image_.rect());
 }
 
-void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
-    TBitmap& to = owner_;
-    TBitmap& from = src.owner_;
-    if (to.Empty() || from.Empty()) return;
+namespace {
 
-    // 64-bit so that extreme rectangles cannot overflow; never scaled.
-    int64_t w = std::min<int64_t>(dest.Width(), source.Width());
-    int64_t h = std::min<int64_t>(dest.Height(), source.Height());
-    int64_t dx = dest.Left, dy = dest.Top, sx = source.Left, sy = source.Top;
+// The part of a one-to-one copy that lies inside both bitmaps; 64-bit so that
+// extreme rectangles cannot overflow; never scaled.
+struct Span {
+    int64_t dx, dy, sx, sy, w, h;
+};
+
+Span Clip(const TRect& dest, const TRect& source, const TBitmap& to, const TBitmap& from) {
+    Span c{dest.Left, dest.Top, source.Left, source.Top,
+           std::min<int64_t>(dest.Width(), source.Width()),
+           std::min<int64_t>(dest.Height(), source.Height())};
     auto clipStart = [](int64_t& a, int64_t& b, int64_t& len) {
         const int64_t cut = std::max<int64_t>({0, -a, -b});
         a += cut;
         b += cut;
         len -= cut;
     };
-    clipStart(dx, sx, w);
-    clipStart(dy, sy, h);
-    w = std::min({w, to.Width() - dx, from.Width() - sx});
-    h = std::min({h, to.Height() - dy, from.Height() - sy});
-    if (w <= 0 || h <= 0) return;
+    clipStart(c.dx, c.sx, c.w);
+    clipStart(c.dy, c.sy, c.h);
+    c.w = std::min({c.w, to.Width() - c.dx, from.Width() - c.sx});
+    c.h = std::min({c.h, to.Height() - c.dy, from.Height() - c.sy});
+    return c;
+}
+
+} // namespace
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
+    TBitmap& to = owner_;
+    TBitmap& from = src.owner_;
+    if (to.Empty() || from.Empty()) return;
+
+    const Span c = Clip(dest, source, to, from);
+    if (c.w <= 0 || c.h <= 0) return;
+    const int64_t w = c.w, h = c.h, dx = c.dx, dy = c.dy, sx = c.sx, sy = c.sy;
 
     QImage& di = to.Image();
     uchar* dBase = di.bits(); // detaches first, so a self-copy reads the same buffer
@@ -272,20 +287,9 @@ void TCanvas::CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, cons
         CopyMode = keep;
         return;
     }
-    int64_t w = std::min<int64_t>(dest.Width(), source.Width());
-    int64_t h = std::min<int64_t>(dest.Height(), source.Height());
-    int64_t dx = dest.Left, dy = dest.Top, sx = source.Left, sy = source.Top;
-    auto clipStart = [](int64_t& a, int64_t& b, int64_t& len) {
-        const int64_t cut = std::max<int64_t>({0, -a, -b});
-        a += cut;
-        b += cut;
-        len -= cut;
-    };
-    clipStart(dx, sx, w);
-    clipStart(dy, sy, h);
-    w = std::min({w, to.Width() - dx, m.Width() - sx});
-    h = std::min({h, to.Height() - dy, m.Height() - sy});
-    if (w <= 0 || h <= 0) return;
+    const Span c = Clip(dest, source, to, m);
+    if (c.w <= 0 || c.h <= 0) return;
+    const int64_t w = c.w, h = c.h, dx = c.dx, dy = c.dy, sx = c.sx, sy = c.sy;
     QImage& di = to.Image();
     uchar* dBase = di.bits();
     const uchar* mBase = m.Image().constBits();
