@@ -33,9 +33,7 @@ void DrawPiece(TBitmap& board, TPictureSet& set, const TRect& rect, int code) {
     TBitmap* sprite = set.Loaded(set.Sprites(code));
     if (!mask || !sprite) return;
     const TRect piece{0, 0, 48, 48};
-    platform::TCanvas& canvas = board.Canvas();
-    canvas.CopyMasked(rect, mask->Canvas(), sprite->Canvas(), piece);
-    canvas.CopyMode = platform::SRCPAINT; // as after the two copies
+    board.Canvas().CopyMasked(rect, mask->Canvas(), sprite->Canvas(), piece);
 }
 
 void DrawBoard(TBitmap& board, TPictureSet& set, const chess::TGameState& g) {

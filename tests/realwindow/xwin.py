@@ -4,6 +4,7 @@ import atexit
 import os
 import re
 import subprocess
+import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -158,15 +159,11 @@ SPRITES = {1: "WK", 2: "WQ", 3: "WL", 4: "WE", 5: "WH", 6: "WT"}
 MASKS = {1: "KM", 2: "QM", 3: "LM", 4: "EM", 5: "HM", 6: "TM"}
 
 
-def initial_field():
-    back = [3, 5, 4, 2, 1, 4, 5, 3]
-    f = {}
-    for i in range(8):
-        f[(i + 1, 1)] = back[i]
-        f[(i + 1, 2)] = 6
-        f[(i + 1, 7)] = -6
-        f[(i + 1, 8)] = -back[i]
-    return f
+# The program's rules, as the record tool replays them: one implementation.
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import replay_check  # noqa: E402
+
+initial_field = replay_check.initial_field
 
 
 def composite(field):
@@ -198,26 +195,11 @@ def differing(a, b):
 
 
 def replay(lines):
-    """The program's rules: kind checked on the source only, castling exchanges
-    king and rook, the moved kind is placed. Returns the field after all moves."""
-    kinds = {"Кр": 1, "Ф": 2, "Л": 3, "С": 4, "К": 5}
-    field = initial_field()
-    side = 1
-    for line in lines:
-        white, black = line.split(";", 1)
-        for text in (white, black[1:]):
-            if not text:
-                continue
-            rank = 1 if side == 1 else 8
-            if text.startswith("0-0"):
-                rook = 1 if text.startswith("0-0-0") else 8
-                field[(5, rank)], field[(rook, rank)] = 3 * side, side
-            else:
-                k = text.index("-")
-                kind = next((v for p, v in kinds.items() if text.startswith(p)), 6)
-                src = (ord(text[k - 2].lower()) - 96, int(text[k - 1]))
-                dst = (ord(text[k + 1].lower()) - 96, int(text[k + 2]))
-                field[src] = 0
-                field[dst] = kind * side
-            side = -side
+    """The field after the record's lines (UTF-8 text), by the program's rules."""
+    pairs, _ = replay_check.read_lines("".join(l + "\r\n" for l in lines).encode("cp1251"))
+    moves = [(n, side, text, replay_check.decode(text))
+             for n, (white, black) in enumerate(pairs, 1)
+             for side, text in (("white", white), ("black", black)) if text]
+    field, error = replay_check.replay(moves)
+    assert error is None, error
     return field
