@@ -1,9 +1,19 @@
 #include "Composite.h"
 #include "FormFixture.h"
+#include "Move.h"
+
+#include <cmath>
 
 namespace {
 
 std::vector<platform::DWORD> sleeps;
+
+// The board as shown in frame 13 of each animation, taken while the frame sleeps.
+std::vector<QImage> middleFrames;
+int framesSeen = 0;
+void GrabMiddleFrame(platform::DWORD) {
+    if (++framesSeen % 25 == 13) middleFrames.push_back(Form1->Image1->Picture().Image().copy());
+}
 
 } // namespace
 
@@ -40,6 +50,48 @@ TEST_F(FormTest, StepThroughARecordAnimatesAndEndsAtMoveNoNPlusOne) {
     Form1->Timer1Timer(Form1);
     EXPECT_EQ(Game.MoveNo, 5);
     EXPECT_EQ(sleeps.size(), 8u * 25);
+}
+
+TEST_F(FormTest, MiddleFramesShowTheSlidingPiecesOverTheLiftedBoard) {
+    Start();
+    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; d7-d5\r\ne4-d5; Фd8-d5\r\nКg1-f3; Кb8-c6\r\n"
+                                     "Сf1-e2; Сc8-g4\r\n0-0; 0-0-0\r\n")).empty());
+    struct Slide {
+        int code, fromFile, fromRank, toFile, toRank;
+    };
+    // Per half-move the pieces that slide, in drawing order (king before rook).
+    const std::vector<std::vector<Slide>> slides = {
+        {{6, 5, 2, 5, 4}},   {{-6, 4, 7, 4, 5}},  {{6, 5, 4, 4, 5}},  {{-2, 4, 8, 4, 5}},
+        {{5, 7, 1, 6, 3}},   {{-5, 2, 8, 3, 6}},  {{4, 6, 1, 5, 2}},  {{-4, 3, 8, 7, 4}},
+        {{1, 5, 1, 8, 1}, {3, 8, 1, 5, 1}}, {{-1, 5, 8, 1, 8}, {-3, 1, 8, 5, 8}},
+    };
+    chess::TGameState model;
+    chess::ResetGame(model);
+    model.Turns = Game.Turns;
+    model.TurnKinds = Game.TurnKinds;
+    model.TurnMarks = Game.TurnMarks;
+    middleFrames.clear();
+    framesSeen = 0;
+    platform::SetSleepHook(GrabMiddleFrame);
+    for (std::size_t i = 0; i < slides.size(); ++i) Form1->SpeedButton5Click(Form1);
+    ASSERT_EQ(middleFrames.size(), slides.size());
+    auto at13 = [](int start, int end) { return static_cast<int>(std::lrint(start + 13 * (end - start) / 25.0)); };
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Both squares of every sliding piece are empty while it slides: a captured piece is gone.
+        chess::TGameState lifted = model;
+        for (const Slide& s : slides[i]) {
+            lifted.Field[s.fromFile][s.fromRank] = 0;
+            lifted.Field[s.toFile][s.toRank] = 0;
+        }
+        QImage expected = ExpectedBoard(lifted);
+        for (const Slide& s : slides[i])
+            CompositePiece(expected, s.code, at13(401 - 48 * s.fromFile, 401 - 48 * s.toFile),
+                           at13(48 * s.fromRank - 32, 48 * s.toRank - 32));
+        EXPECT_EQ(DifferingPixels(middleFrames[i], expected), 0);
+        const chess::TurnAction played = chess::PlayTurn(model);
+        ASSERT_TRUE(played != chess::TurnAction::WrongPiece && played != chess::TurnAction::None);
+    }
 }
 
 TEST_F(FormTest, AutomaticReplayPauseAndStop) {

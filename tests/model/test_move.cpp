@@ -71,6 +71,8 @@ TEST(PlayTurn, Table) {
          TurnAction::ShortCastling, {{5, 8, -3}, {8, 8, -1}}},
         {"short castling, h1 empty", kShortCastling, 0, 1, {{8, 1, 0}}, TurnAction::WrongPiece, {}},
         {"short castling, black rook on h1", kShortCastling, 0, 1, {{8, 1, -3}}, TurnAction::WrongPiece, {}},
+        {"short castling, black king on e1", kShortCastling, 0, 1, {{5, 1, -1}}, TurnAction::WrongPiece, {}},
+        {"long castling, black rook on a1", kLongCastling, 0, 1, {{1, 1, -3}}, TurnAction::WrongPiece, {}},
         {"short castling, king not on e1", kShortCastling, 0, 1, {{5, 1, 0}, {6, 2, 1}},
          TurnAction::WrongPiece, {}},
         {"castling kind is ignored", kLongCastling, 6, 1, {}, TurnAction::LongCastling, {{1, 1, 1}}},

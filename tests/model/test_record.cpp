@@ -44,6 +44,7 @@ TEST(LineSplitter, LineEndsAndCtrlZ) {
         {"ab" + z + "cd\nef\n", {"ab", "ef"}}, // inside a line it ends that line's text
         {z, {}},
         {"a\r", {"a"}},
+        {"a\n\r" + z + "\nb\n", {"a", "", "b"}}, // a lone CR opens the line: byte 26 inside it
     };
     for (const Case& c : cases)
         for (std::size_t chunk : {1u, 2u, 3u, 64u})
@@ -238,6 +239,7 @@ TEST(RecordReader, LinesBreakingTheFormatFailTheLoadAndStaySoOnRedecode) {
         {"e2-e4------+; e7-e5-----+\n", true},       // exactly at the limits
         {"0-0 ; e7-e5\n", false},
         {"e2-e4 ; e7-e5\n", true},
+        {"e2-e4; e7-e5\n\r\x1a\nd2-d4; d7-d5\n", false}, // byte 26 inside a line after a lone CR
     };
     for (const Case& c : cases) {
         RecordReader reader;
