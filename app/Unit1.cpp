@@ -26,7 +26,9 @@ public:
     int RowCount() const override { return grid_.RowCount(); }
     void SetRowCount(int rows) override { grid_.SetRowCount(rows); }
     std::string_view Cell(int col, int row) const override { return grid_.Cell(col, row); }
-    void SetCell(int col, int row, std::string_view text) override { grid_.SetCell(col, row, text); }
+    void SetCell(int col, int row, std::string_view text) override {
+        grid_.SetCell(col, row, text);
+    }
 
 private:
     TStringGrid& grid_;
@@ -207,13 +209,14 @@ void TForm1::DoTurn() {
 void TForm1::Animate(std::span<const view::MovingPiece> pieces) {
     const int pause = view::PauseMs(SpinEdit1->Value());
     DrawField();
-    view::RunFrames(Image1->Picture(), Image1->Width(), Image1->Height(), Pictures, pieces,
-                    pause, [] { Form1->Repaint(); });
+    view::RunFrames(Image1->Picture(), Image1->Width(), Image1->Height(), Pictures, pieces, pause,
+                    [] { Form1->Repaint(); });
 }
 
 void TForm1::DrawTurn(int index) {
     const auto i = static_cast<std::size_t>(index);
-    const view::MovingPiece piece = view::OrdinaryPiece(Game.Turns[i], Game.TurnKinds[i], Game.Side);
+    const view::MovingPiece piece =
+        view::OrdinaryPiece(Game.Turns[i], Game.TurnKinds[i], Game.Side);
     Animate({&piece, 1});
 }
 

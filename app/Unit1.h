@@ -50,7 +50,7 @@ private:
 
 // Module state, alive for the whole run.
 extern TForm1* Form1;
-extern chess::TGameState Game;        // Field, Side, MoveNo, AutoPlay and the half-move list
-extern view::TPictureSet Pictures;    // Sprites and Masks
-extern chess::RecordReader Reader;    // which grid rows broke the line format
-extern bool FailureBoxOpen;           // the wrong-piece box is on the screen
+extern chess::TGameState Game;     // Field, Side, MoveNo, AutoPlay and the half-move list
+extern view::TPictureSet Pictures; // Sprites and Masks
+extern chess::RecordReader Reader; // which grid rows broke the line format
+extern bool FailureBoxOpen;        // the wrong-piece box is on the screen

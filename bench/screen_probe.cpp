@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     int sep = 1;
     while (sep < argc && std::strcmp(argv[sep], "--") != 0) ++sep;
     if (sep != 5 || sep + 1 >= argc) {
-        std::fprintf(stderr, "usage: screen-probe EXPECTED.png X Y TIMEOUT_MS -- PROGRAM ARGS...\n");
+        std::fprintf(stderr,
+                     "usage: screen-probe EXPECTED.png X Y TIMEOUT_MS -- PROGRAM ARGS...\n");
         return 2;
     }
     QGuiApplication app(sep, argv); // only the probe's own arguments

@@ -87,31 +87,51 @@ int Animate(int runs) {
 
     std::vector<Variant> v = {
         // 25 plain 1 ms sleeps: the floor of an animation at speed 1000.
-        {"25 x Sleep(1)", [] { for (int i = 0; i < view::kFrames; ++i) platform::Sleep(1); }, false, {}},
+        {"25 x Sleep(1)",
+         [] {
+             for (int i = 0; i < view::kFrames; ++i) platform::Sleep(1);
+         },
+         false,
+         {}},
         // The real DrawTurn of e2-e4 on the shown window: 25 frames, each repainted and slept.
         {"DrawTurn (speed 1000)", [] { Form1->DrawTurn(0); }, true, {}},
         // The Step button's handler, then the event loop until the final board is painted.
-        {"Step click to final paint", [] {
+        {"Step click to final paint",
+         [] {
              Form1->SpeedButton5->Click();
              QCoreApplication::processEvents();
-         }, true, {}},
+         },
+         true,
+         {}},
         // Parts of a frame, for the diagnosis.
-        {"25 x form repaint", [] { for (int i = 0; i < view::kFrames; ++i) Form1->Repaint(); }, true, {}},
-        {"25 x board repaint", [] {
+        {"25 x form repaint",
+         [] {
+             for (int i = 0; i < view::kFrames; ++i) Form1->Repaint();
+         },
+         true,
+         {}},
+        {"25 x board repaint",
+         [] {
              for (int i = 0; i < view::kFrames; ++i) Form1->Image1->Widget()->repaint();
-         }, true, {}},
+         },
+         true,
+         {}},
         // DrawTurn's frames with only the form's own surface and its windowless
         // controls (board picture, label) repainted each frame (a candidate fix).
-        {"frames, surface repaint only", [] {
-             const view::MovingPiece piece = view::OrdinaryPiece(Game.Turns[0], Game.TurnKinds[0], Game.Side);
+        {"frames, surface repaint only",
+         [] {
+             const view::MovingPiece piece =
+                 view::OrdinaryPiece(Game.Turns[0], Game.TurnKinds[0], Game.Side);
              Form1->DrawField();
-             view::RunFrames(Form1->Image1->Picture(), Form1->Image1->Width(), Form1->Image1->Height(),
-                             Pictures, {&piece, 1}, view::PauseMs(Form1->SpinEdit1->Value()),
-                             [] {
-                                 Form1->Widget()->repaint(QRegion(Form1->Image1->Widget()->geometry()) +
-                                                          Form1->Label1->Widget()->geometry());
-                             });
-         }, true, {}},
+             view::RunFrames(
+                 Form1->Image1->Picture(), Form1->Image1->Width(), Form1->Image1->Height(),
+                 Pictures, {&piece, 1}, view::PauseMs(Form1->SpinEdit1->Value()), [] {
+                     Form1->Widget()->repaint(QRegion(Form1->Image1->Widget()->geometry()) +
+                                              Form1->Label1->Widget()->geometry());
+                 });
+         },
+         true,
+         {}},
     };
     Interleave(runs, v, fresh);
     for (const Variant& x : v) Report(x.Name, x.Ms);
@@ -127,7 +147,8 @@ int Animate(int runs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window-harness render-start|make-record|animate|idle|open ...\n");
+        std::fprintf(stderr,
+                     "usage: window-harness render-start|make-record|animate|idle|open ...\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -158,7 +179,8 @@ int main(int argc, char** argv) {
                 Form1->DrawField();
             }
             Settle(300); // the grid's view takes the new rows and paints
-            std::printf("decoded: %s, rows: %d\n", ok ? "yes" : "no", Form1->StringGrid1->RowCount() - 1);
+            std::printf("decoded: %s, rows: %d\n", ok ? "yes" : "no",
+                        Form1->StringGrid1->RowCount() - 1);
         }
         return 0;
     }

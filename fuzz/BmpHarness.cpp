@@ -24,7 +24,8 @@ bool CheckBitmap(const uint8_t* data, std::size_t size, bool* loaded) {
     try {
         bmp.LoadFromMemory(reinterpret_cast<const char*>(data), size);
     } catch (const platform::Exception&) {
-        if (bmp.Width() != 3 || bmp.Height() != 2) return Fail("a rejected file changed the bitmap");
+        if (bmp.Width() != 3 || bmp.Height() != 2)
+            return Fail("a rejected file changed the bitmap");
         return true;
     }
     if (bmp.Width() <= 0 || bmp.Height() <= 0) return Fail("a loaded bitmap is empty");

@@ -58,7 +58,8 @@ bool BoardSane(const chess::TGameState& g) {
 }
 
 bool ListSane(const chess::RecordRows& rows, const chess::TGameState& g) {
-    const std::size_t n = rows.RowCount() > 1 ? 2 * static_cast<std::size_t>(rows.RowCount() - 1) : 0;
+    const std::size_t n =
+        rows.RowCount() > 1 ? 2 * static_cast<std::size_t>(rows.RowCount() - 1) : 0;
     if (g.Turns.size() != n || g.TurnKinds.size() != n || g.TurnMarks.size() != n)
         return Fail("the half-move list does not match the rows");
     for (std::size_t i = 0; i < n; ++i) {
@@ -103,7 +104,8 @@ bool Replay(chess::TGameState& g) {
             if (g.MoveNo != 1 || g.Side != 1) return Fail("a wrong piece did not restart the game");
             break;
         }
-        if (chess::HalfMoveIndex(g) != before + 1) return Fail("a played half-move did not advance by one");
+        if (chess::HalfMoveIndex(g) != before + 1)
+            return Fail("a played half-move did not advance by one");
     }
     return true;
 }
@@ -122,14 +124,16 @@ bool CheckRecord(const uint8_t* data, std::size_t size) {
     chess::MemoryRows wholeRows(5);
     chess::RecordReader wholeReader;
     chess::TGameState whole;
-    const bool wholeOk = Load(wholeReader, wholeRows, whole, data, size, std::max<std::size_t>(size, 1));
+    const bool wholeOk =
+        Load(wholeReader, wholeRows, whole, data, size, std::max<std::size_t>(size, 1));
     if (wholeOk != ok || !SameRows(rows, wholeRows) || !SameList(g, whole))
         return Fail("the chunk size changed the load");
 
     // An empty file leaves the rows as they are; decoding them again judges them alike.
     chess::TGameState again;
     const bool againOk = Load(reader, rows, again, nullptr, 0, 1);
-    if (againOk != ok || !SameList(g, again)) return Fail("re-decoding the same rows changed the result");
+    if (againOk != ok || !SameList(g, again))
+        return Fail("re-decoding the same rows changed the result");
 
     return Replay(g);
 }

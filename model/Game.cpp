@@ -6,7 +6,8 @@ namespace chess {
 
 void SetInitialPosition(TGameState& g) {
     for (auto& file : g.Field) std::fill(std::begin(file), std::end(file), 0);
-    static constexpr int32_t kBackRank[9] = {0, Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+    static constexpr int32_t kBackRank[9] = {0,    Rook,   Knight, Bishop, Queen,
+                                             King, Bishop, Knight, Rook};
     for (int f = 1; f <= 8; ++f) {
         g.Field[f][1] = kBackRank[f];
         g.Field[f][2] = Pawn;

@@ -17,9 +17,9 @@ TurnPlan PlanTurn(const TGameState& g) {
     if (p.Turn == kLongCastling || p.Turn == kShortCastling) {
         const int32_t rookFile = p.Turn == kLongCastling ? 1 : 8;
         bool ok = g.Field[5][r] == s && g.Field[rookFile][r] == Rook * s;
-        p.Action = !ok ? TurnAction::WrongPiece
-                       : (p.Turn == kLongCastling ? TurnAction::LongCastling
-                                                  : TurnAction::ShortCastling);
+        p.Action =
+            !ok ? TurnAction::WrongPiece
+                : (p.Turn == kLongCastling ? TurnAction::LongCastling : TurnAction::ShortCastling);
         return p;
     }
     if (p.Turn == TTurn{} && p.Kind == 0) return p; // a half-move with no text

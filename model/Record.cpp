@@ -142,7 +142,9 @@ void MemoryRows::SetCell(int col, int row, std::string_view text) {
         // Otherwise the row is written anew at the end.
         std::string next;
         next.reserve(total - old + text.size());
-        next.append(text_, r.At, prefix).append(text).append(text_, r.At + prefix + old, total - prefix - old);
+        next.append(text_, r.At, prefix)
+            .append(text)
+            .append(text_, r.At + prefix + old, total - prefix - old);
         r.At = text_.size();
         text_ += next;
     }
@@ -198,7 +200,8 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g) const {
         std::size_t i = 2 * static_cast<std::size_t>(r - 1);
         for (std::size_t side = 0; side < 2; ++side) {
             std::string_view text = rows.Cell(1 + static_cast<int>(side), r);
-            if (!DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side]).Ok())
+            if (!DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side])
+                     .Ok())
                 ok = false;
         }
         if (RowFaults(r) != LineOk) ok = false;

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +28,10 @@ public:
 
 private:
     std::string line_;
-    bool open_ = false;       // a byte of the current line has been consumed
-    bool pendingCR_ = false;  // a CR waits to see whether LF follows
-    bool skipping_ = false;   // after byte 26 inside a line
-    bool ended_ = false;      // byte 26 at the start of a line
+    bool open_ = false;      // a byte of the current line has been consumed
+    bool pendingCR_ = false; // a CR waits to see whether LF follows
+    bool skipping_ = false;  // after byte 26 inside a line
+    bool ended_ = false;     // byte 26 at the start of a line
 };
 
 // Why a line breaks the format (bits); such a line fails the load.

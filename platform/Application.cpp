@@ -24,11 +24,8 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            ++inputEvents;
-            break;
-        default:
-            break;
+        case QEvent::Wheel: ++inputEvents; break;
+        default: break;
         }
         return false;
     }
@@ -36,9 +33,7 @@ protected:
 
 } // namespace
 
-uint64_t detail::InputEventCount() {
-    return inputEvents;
-}
+uint64_t detail::InputEventCount() { return inputEvents; }
 
 void detail::ShowError(const std::exception& e) {
     if (!Application) throw; // no error box without the application: leave it to the caller

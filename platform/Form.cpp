@@ -34,30 +34,14 @@ TControl::~TControl() {
 void TControl::SetBounds(int left, int top, int width, int height) {
     widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
-int TControl::Left() const {
-    return widget_->x();
-}
-int TControl::Top() const {
-    return widget_->y();
-}
-int TControl::Width() const {
-    return widget_->width();
-}
-int TControl::Height() const {
-    return widget_->height();
-}
-bool TControl::Enabled() const {
-    return widget_->isEnabled();
-}
-void TControl::SetEnabled(bool enabled) {
-    widget_->setEnabled(enabled);
-}
-void TControl::SetTabOrder(int order) {
-    tabOrder_ = order;
-}
-bool TControl::Focused() const {
-    return widget_->hasFocus();
-}
+int TControl::Left() const { return widget_->x(); }
+int TControl::Top() const { return widget_->y(); }
+int TControl::Width() const { return widget_->width(); }
+int TControl::Height() const { return widget_->height(); }
+bool TControl::Enabled() const { return widget_->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+void TControl::SetTabOrder(int order) { tabOrder_ = order; }
+bool TControl::Focused() const { return widget_->hasFocus(); }
 
 class TForm::Window : public QWidget {
 public:
@@ -91,12 +75,8 @@ TForm::~TForm() {
     }
 }
 
-void TForm::SetCaption(std::string_view cp1251) {
-    window_->setWindowTitle(ToQString(cp1251));
-}
-std::string TForm::Caption() const {
-    return FromQString(window_->windowTitle());
-}
+void TForm::SetCaption(std::string_view cp1251) { window_->setWindowTitle(ToQString(cp1251)); }
+std::string TForm::Caption() const { return FromQString(window_->windowTitle()); }
 
 void TForm::SetBounds(int left, int top, int outerWidth, int outerHeight) {
     window_->move(left, top);
@@ -107,9 +87,7 @@ void TForm::SetClientSize(int width, int height) {
     window_->resize(std::max(width, 1), std::max(height, 1));
 }
 
-void TForm::SetIcon(const QImage& icon) {
-    window_->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-}
+void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
 
 void TForm::Show() {
     std::vector<TControl*> order;
@@ -131,29 +109,17 @@ void TForm::Show() {
     }
 }
 
-void TForm::Close() {
-    window_->close();
-}
+void TForm::Close() { window_->close(); }
 void TForm::Repaint() {
     // Paints now what is marked for painting (the pixels a drawing changed, a new
     // caption) and nothing else: the screen ends as after a whole repaint.
     QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
-QWidget* TForm::Widget() const {
-    return window_.get();
-}
+QWidget* TForm::Widget() const { return window_.get(); }
 
-void TForm::AddControl(TControl* control) {
-    controls_.push_back(control);
-}
-void TForm::RemoveControl(TControl* control) {
-    std::erase(controls_, control);
-}
-void TForm::AddComponent(TObject* component) {
-    components_.push_back(component);
-}
-void TForm::RemoveComponent(TObject* component) {
-    std::erase(components_, component);
-}
+void TForm::AddControl(TControl* control) { controls_.push_back(control); }
+void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
+void TForm::AddComponent(TObject* component) { components_.push_back(component); }
+void TForm::RemoveComponent(TObject* component) { std::erase(components_, component); }
 
 } // namespace platform

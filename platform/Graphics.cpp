@@ -17,9 +17,7 @@ constexpr int64_t kMaxPixels = int64_t{1} << 24;
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
-uint32_t U16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
+uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -59,8 +57,7 @@ bool HeaderIsValid(const unsigned char* d, uint64_t size) {
     if (planes != 1) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     switch (compression) {
-    case BI_RGB:
-        break;
+    case BI_RGB: break;
     case BI_RLE8:
         if (bits != 8 || height < 0) return false;
         break;
@@ -70,8 +67,7 @@ bool HeaderIsValid(const unsigned char* d, uint64_t size) {
     case BI_BITFIELDS:
         if (bits != 16 && bits != 32) return false;
         break;
-    default:
-        return false;
+    default: return false;
     }
     const int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide) return false;
@@ -103,8 +99,7 @@ QImage ToRgb32(QImage image) {
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            p[x] |= kOpaque;
+        for (int x = 0; x < image.width(); ++x) p[x] |= kOpaque;
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
@@ -114,12 +109,8 @@ QImage ToRgb32(QImage image) {
 
 TBitmap::TBitmap() = default;
 
-void TBitmap::SetWidth(int w) {
-    SetSize(w, Height());
-}
-void TBitmap::SetHeight(int h) {
-    SetSize(Width(), h);
-}
+void TBitmap::SetWidth(int w) { SetSize(w, Height()); }
+void TBitmap::SetHeight(int h) { SetSize(Width(), h); }
 
 void TBitmap::SetSize(int w, int h) {
     w = std::max(w, 0);
@@ -183,7 +174,10 @@ struct Span {
 };
 
 Span Clip(const TRect& dest, const TRect& source, const TBitmap& to, const TBitmap& from) {
-    Span c{dest.Left, dest.Top, source.Left, source.Top,
+    Span c{dest.Left,
+           dest.Top,
+           source.Left,
+           source.Top,
            std::min<int64_t>(dest.Width(), source.Width()),
            std::min<int64_t>(dest.Height(), source.Height())};
     auto clipStart = [](int64_t& a, int64_t& b, int64_t& len) {
@@ -250,23 +244,17 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
         switch (mode) {
         case SRCAND:
             if (leftward)
-                for (int64_t x = w - 1; x >= 0; --x)
-                    d[x] = (d[x] & s[x]) | kOpaque;
+                for (int64_t x = w - 1; x >= 0; --x) d[x] = (d[x] & s[x]) | kOpaque;
             else
-                for (int64_t x = 0; x < w; ++x)
-                    d[x] = (d[x] & s[x]) | kOpaque;
+                for (int64_t x = 0; x < w; ++x) d[x] = (d[x] & s[x]) | kOpaque;
             break;
         case SRCPAINT:
             if (leftward)
-                for (int64_t x = w - 1; x >= 0; --x)
-                    d[x] |= s[x] | kOpaque;
+                for (int64_t x = w - 1; x >= 0; --x) d[x] |= s[x] | kOpaque;
             else
-                for (int64_t x = 0; x < w; ++x)
-                    d[x] |= s[x] | kOpaque;
+                for (int64_t x = 0; x < w; ++x) d[x] |= s[x] | kOpaque;
             break;
-        default:
-            std::memmove(d, s, std::size_t(w) * 4);
-            break;
+        default: std::memmove(d, s, std::size_t(w) * 4); break;
         }
     }
     to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
@@ -298,8 +286,10 @@ void TCanvas::CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, cons
                     sStride = sp.Image().bytesPerLine();
     for (int64_t row = 0; row < h; ++row) {
         auto* __restrict d = reinterpret_cast<uint32_t*>(dBase + (dy + row) * dStride) + dx;
-        const auto* __restrict mk = reinterpret_cast<const uint32_t*>(mBase + (sy + row) * mStride) + sx;
-        const auto* __restrict s = reinterpret_cast<const uint32_t*>(sBase + (sy + row) * sStride) + sx;
+        const auto* __restrict mk =
+            reinterpret_cast<const uint32_t*>(mBase + (sy + row) * mStride) + sx;
+        const auto* __restrict s =
+            reinterpret_cast<const uint32_t*>(sBase + (sy + row) * sStride) + sx;
         for (int64_t x = 0; x < w; ++x) d[x] = (d[x] & mk[x]) | s[x] | kOpaque;
     }
     to.Changed(QRect(int(dx), int(dy), int(w), int(h)));

@@ -93,9 +93,7 @@ protected:
     }
 };
 
-SpinField* Field(QWidget* w) {
-    return static_cast<SpinField*>(w);
-}
+SpinField* Field(QWidget* w) { return static_cast<SpinField*>(w); }
 
 } // namespace
 
@@ -109,23 +107,11 @@ void TSpinEdit::SetMaxValue(int v) {
     Field(widget_)->max = v;
     widget_->update();
 }
-int TSpinEdit::MinValue() const {
-    return Field(widget_)->min;
-}
-int TSpinEdit::MaxValue() const {
-    return Field(widget_)->max;
-}
-int TSpinEdit::Value() const {
-    return Field(widget_)->Value();
-}
-void TSpinEdit::SetValue(int v) {
-    Field(widget_)->SetValue(v);
-}
-std::string TSpinEdit::Text() const {
-    return FromQString(Field(widget_)->Text());
-}
-void TSpinEdit::SetText(std::string_view cp1251) {
-    Field(widget_)->SetText(ToQString(cp1251));
-}
+int TSpinEdit::MinValue() const { return Field(widget_)->min; }
+int TSpinEdit::MaxValue() const { return Field(widget_)->max; }
+int TSpinEdit::Value() const { return Field(widget_)->Value(); }
+void TSpinEdit::SetValue(int v) { Field(widget_)->SetValue(v); }
+std::string TSpinEdit::Text() const { return FromQString(Field(widget_)->Text()); }
+void TSpinEdit::SetText(std::string_view cp1251) { Field(widget_)->SetText(ToQString(cp1251)); }
 
 } // namespace platform

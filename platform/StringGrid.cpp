@@ -129,8 +129,7 @@ public:
                 lens[std::size_t(r) * n + c] = lens_[std::size_t(r) * cols + c];
         // Cells of dropped columns end each slot, so cutting them needs no moves.
         for (int r = 0; r < rows; ++r)
-            for (int c = n; c < cols; ++c)
-                live_ -= lens_[std::size_t(r) * cols + c];
+            for (int c = n; c < cols; ++c) live_ -= lens_[std::size_t(r) * cols + c];
         lens_ = std::move(lens);
         cols = n;
         widths.resize(std::size_t(n), defaultWidth);
@@ -270,12 +269,8 @@ TStringGrid::~TStringGrid() {
     widget_ = nullptr;
 }
 
-int TStringGrid::ColCount() const {
-    return store_->cols;
-}
-int TStringGrid::RowCount() const {
-    return store_->rows;
-}
+int TStringGrid::ColCount() const { return store_->cols; }
+int TStringGrid::RowCount() const { return store_->rows; }
 
 void TStringGrid::SetColCount(int cols) {
     store_->SetCols(cols);
@@ -306,18 +301,14 @@ void TStringGrid::SetColWidth(int col, int width) {
     if (widget_) model_->ApplyWidths();
 }
 
-std::string_view TStringGrid::Cell(int col, int row) const {
-    return store_->Cell(col, row);
-}
+std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
 
 void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
     store_->SetCell(col, row, cp1251);
     if (widget_) model_->Schedule();
 }
 
-bool TStringGrid::Enabled() const {
-    return enabled_;
-}
+bool TStringGrid::Enabled() const { return enabled_; }
 
 void TStringGrid::SetEnabled(bool enabled) {
     enabled_ = enabled;

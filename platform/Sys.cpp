@@ -63,8 +63,7 @@ std::string TReadFile::ReadAll() {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    while (std::size_t n = Read(buf, sizeof buf))
-        out.append(buf, n);
+    while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
     return out;
 }
 
@@ -89,8 +88,7 @@ std::size_t TReadFile::Read(char* buf, std::size_t size) {
 std::string TReadFile::ReadAll() {
     std::string out;
     char buf[65536];
-    while (std::size_t n = Read(buf, sizeof buf))
-        out.append(buf, n);
+    while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
     return out;
 }
 
@@ -113,8 +111,6 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-SleepHook SetSleepHook(SleepHook hook) {
-    return sleepHook.exchange(hook);
-}
+SleepHook SetSleepHook(SleepHook hook) { return sleepHook.exchange(hook); }
 
 } // namespace platform

@@ -24,10 +24,8 @@ public:
 
     // As on Windows, a zero interval stops the ticks but leaves the timer enabled.
     void Update() {
-        if (enabled_ && timer_.interval() > 0)
-            timer_.start();
-        else
-            timer_.stop();
+        if (enabled_ && timer_.interval() > 0) timer_.start();
+        else timer_.stop();
     }
 
     TForm* form_;
@@ -80,9 +78,7 @@ void TTimer::SetInterval(int ms) {
     impl_->Update();
 }
 
-int TTimer::Interval() const {
-    return impl_->timer_.interval();
-}
+int TTimer::Interval() const { return impl_->timer_.interval(); }
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled == impl_->enabled_) return;
@@ -90,8 +86,6 @@ void TTimer::SetEnabled(bool enabled) {
     impl_->Update();
 }
 
-bool TTimer::Enabled() const {
-    return impl_->enabled_;
-}
+bool TTimer::Enabled() const { return impl_->enabled_; }
 
 } // namespace platform

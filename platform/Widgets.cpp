@@ -145,9 +145,7 @@ void TPanel::SetCaption(std::string_view cp1251) {
     static_cast<QLabel*>(widget_)->setText(ToQString(cp1251));
 }
 
-std::string TPanel::Caption() const {
-    return FromQString(static_cast<QLabel*>(widget_)->text());
-}
+std::string TPanel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }
 
 TLabel::TLabel(TForm* owner) : TControl(owner, MakeLabel()) {}
 
@@ -159,8 +157,6 @@ void TLabel::SetCaption(std::string_view cp1251) {
     label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
 }
 
-std::string TLabel::Caption() const {
-    return FromQString(static_cast<QLabel*>(widget_)->text());
-}
+std::string TLabel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }
 
 } // namespace platform

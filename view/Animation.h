@@ -46,7 +46,6 @@ void DrawFrame(TBitmap& board, TBitmap& saved, TPictureSet& set,
 // The frame scheme after the board has been drawn: copies the board once,
 // then for each frame draws it, calls show (repaint) and sleeps pauseMs.
 void RunFrames(TBitmap& board, int width, int height, TPictureSet& set,
-               std::span<const MovingPiece> pieces, int pauseMs,
-               const std::function<void()>& show);
+               std::span<const MovingPiece> pieces, int pauseMs, const std::function<void()>& show);
 
 } // namespace view

@@ -40,7 +40,8 @@ private:
     void Poll() {
         std::vector<QMessageBox*> open;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) open.push_back(box);
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                open.push_back(box);
         MaxOpenAtOnce = std::max(MaxOpenAtOnce, static_cast<int>(open.size()));
         if (open.empty()) {
             since_.reset();
@@ -100,7 +101,9 @@ protected:
         if (!old_.empty()) fs::current_path(old_);
         if (!dir_.empty()) fs::remove_all(dir_);
     }
-    void SetUp() override { oldHook_ = platform::SetSleepHook([](platform::DWORD) {}); }
+    void SetUp() override {
+        oldHook_ = platform::SetSleepHook([](platform::DWORD) {});
+    }
 
     // Writes a record (UTF-8 source text converted to Windows-1251) into the folder.
     std::string Record(const std::string& name, const char* utf8) {

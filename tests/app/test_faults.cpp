@@ -113,8 +113,7 @@ TEST_F(FormTest, OneWrongPieceBoxWhileTheTimerTicks) {
 TEST_F(FormTest, SoakOfTenThousandHalfMoves) {
     Start();
     std::string record;
-    for (int i = 0; i < 5000; ++i)
-        record += i % 2 ? "Кf3-g1; Кf6-g8\r\n" : "Кg1-f3; Кg8-f6\r\n";
+    for (int i = 0; i < 5000; ++i) record += i % 2 ? "Кf3-g1; Кf6-g8\r\n" : "Кg1-f3; Кg8-f6\r\n";
     ASSERT_TRUE(Open(Record("soak.txt", record.c_str())).empty());
     Form1->SpinEdit1->SetValue(1000);
     long afterWarmUp = 0;

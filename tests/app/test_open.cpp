@@ -8,7 +8,8 @@ TEST_F(FormTest, OpenSuccessEnablesButtonsAndResetsTheGame) {
     Start();
     Game.AutoPlay = 1; // a successful load during automatic replay ends it
     EXPECT_TRUE(Open(Record("a.txt", kOpera)).empty());
-    for (TSpeedButton* b : {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
+    for (TSpeedButton* b :
+         {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
         EXPECT_TRUE(b->Enabled());
     EXPECT_EQ(Game.AutoPlay, 0);
     EXPECT_EQ(Game.MoveNo, 1);
@@ -84,7 +85,8 @@ TEST_F(FormTest, OpenCancelledOrUnreadable) {
         ADD_FAILURE() << "no error for a missing file";
     } catch (const platform::EInOutError& e) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+            << e.what();
     }
     expectUnchanged();
     EXPECT_THROW(Form1->Parce(dir_.string()), platform::EInOutError);

@@ -20,7 +20,9 @@ void GrabMiddleFrame(platform::DWORD) {
 TEST_F(FormTest, StepThroughARecordAnimatesAndEndsAtMoveNoNPlusOne) {
     Start();
     // Castling exchanges king and rook; the marks reach the status line.
-    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3; Кg8-f6\r\nСf1-c4; Сf8-c5+\r\n0-0; 0-0x\r\n")).empty());
+    ASSERT_TRUE(
+        Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3; Кg8-f6\r\nСf1-c4; Сf8-c5+\r\n0-0; 0-0x\r\n"))
+            .empty());
     sleeps.clear();
     platform::SetSleepHook([](platform::DWORD ms) { sleeps.push_back(ms); });
     Form1->SpinEdit1->SetValue(80);
@@ -55,15 +57,23 @@ TEST_F(FormTest, StepThroughARecordAnimatesAndEndsAtMoveNoNPlusOne) {
 TEST_F(FormTest, MiddleFramesShowTheSlidingPiecesOverTheLiftedBoard) {
     Start();
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; d7-d5\r\ne4-d5; Фd8-d5\r\nКg1-f3; Кb8-c6\r\n"
-                                     "Сf1-e2; Сc8-g4\r\n0-0; 0-0-0\r\n")).empty());
+                                     "Сf1-e2; Сc8-g4\r\n0-0; 0-0-0\r\n"))
+                    .empty());
     struct Slide {
         int code, fromFile, fromRank, toFile, toRank;
     };
     // Per half-move the pieces that slide, in drawing order (king before rook).
     const std::vector<std::vector<Slide>> slides = {
-        {{6, 5, 2, 5, 4}},   {{-6, 4, 7, 4, 5}},  {{6, 5, 4, 4, 5}},  {{-2, 4, 8, 4, 5}},
-        {{5, 7, 1, 6, 3}},   {{-5, 2, 8, 3, 6}},  {{4, 6, 1, 5, 2}},  {{-4, 3, 8, 7, 4}},
-        {{1, 5, 1, 8, 1}, {3, 8, 1, 5, 1}}, {{-1, 5, 8, 1, 8}, {-3, 1, 8, 5, 8}},
+        {{6, 5, 2, 5, 4}},
+        {{-6, 4, 7, 4, 5}},
+        {{6, 5, 4, 4, 5}},
+        {{-2, 4, 8, 4, 5}},
+        {{5, 7, 1, 6, 3}},
+        {{-5, 2, 8, 3, 6}},
+        {{4, 6, 1, 5, 2}},
+        {{-4, 3, 8, 7, 4}},
+        {{1, 5, 1, 8, 1}, {3, 8, 1, 5, 1}},
+        {{-1, 5, 8, 1, 8}, {-3, 1, 8, 5, 8}},
     };
     chess::TGameState model;
     chess::ResetGame(model);
@@ -75,7 +85,9 @@ TEST_F(FormTest, MiddleFramesShowTheSlidingPiecesOverTheLiftedBoard) {
     platform::SetSleepHook(GrabMiddleFrame);
     for (std::size_t i = 0; i < slides.size(); ++i) Form1->SpeedButton5Click(Form1);
     ASSERT_EQ(middleFrames.size(), slides.size());
-    auto at13 = [](int start, int end) { return static_cast<int>(std::lrint(start + 13 * (end - start) / 25.0)); };
+    auto at13 = [](int start, int end) {
+        return static_cast<int>(std::lrint(start + 13 * (end - start) / 25.0));
+    };
     for (std::size_t i = 0; i < slides.size(); ++i) {
         SCOPED_TRACE(i);
         // Both squares of every sliding piece are empty while it slides: a captured piece is gone.

@@ -18,7 +18,8 @@ TEST_F(FormTest, StateAfterCompleteStartUp) {
     EXPECT_EQ(g->Cell(2, 0), Cp("Черные"));
     EXPECT_EQ(g->RowCount(), 5);
     EXPECT_FALSE(g->Enabled());
-    for (TSpeedButton* b : {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
+    for (TSpeedButton* b :
+         {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
         EXPECT_FALSE(b->Enabled());
     EXPECT_TRUE(Form1->BitBtn1->Enabled());
     EXPECT_EQ(Form1->SpinEdit1->Value(), 50);
@@ -52,9 +53,10 @@ TEST_F(FormTest, TicksAndDisabledButtonsChangeNothingBeforeARecord) {
 // afterwards neither crashes nor plays from index -2. A picture of another
 // size is still a valid bitmap and loads.
 TEST_F(FormTest, FailedStartUpTable) {
-    const char* files[] = {"BT.bmp", "BH.bmp", "BE.bmp", "BL.bmp", "BQ.bmp", "BK.bmp", "WT.bmp",
-                           "WH.bmp", "WE.bmp", "WL.bmp", "WQ.bmp", "WK.bmp", "TM.bmp", "HM.bmp",
-                           "EM.bmp", "LM.bmp", "QM.bmp", "KM.bmp", "EmptyDesk.bmp"};
+    const char* files[] = {"BT.bmp", "BH.bmp", "BE.bmp", "BL.bmp",       "BQ.bmp",
+                           "BK.bmp", "WT.bmp", "WH.bmp", "WE.bmp",       "WL.bmp",
+                           "WQ.bmp", "WK.bmp", "TM.bmp", "HM.bmp",       "EM.bmp",
+                           "LM.bmp", "QM.bmp", "KM.bmp", "EmptyDesk.bmp"};
     const std::string hows[] = {"missing", "dir", "garbage", "truncated", "wrong size"};
     for (const char* file : files)
         for (const std::string& how : hows) {
@@ -83,8 +85,10 @@ TEST_F(FormTest, FailedStartUpTable) {
             } else {
                 ASSERT_TRUE(CreateError);
                 if (how == "missing" || how == "dir") {
-                    std::string reason = how == "missing" ? "No such file or directory" : "Is a directory";
-                    EXPECT_EQ(*CreateError, "Cannot open file \"" + (dir_ / file).string() + "\". " + reason);
+                    std::string reason =
+                        how == "missing" ? "No such file or directory" : "Is a directory";
+                    EXPECT_EQ(*CreateError,
+                              "Cannot open file \"" + (dir_ / file).string() + "\". " + reason);
                 } else {
                     EXPECT_EQ(*CreateError, "Bitmap image is not valid");
                 }

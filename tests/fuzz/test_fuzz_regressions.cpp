@@ -20,7 +20,8 @@ std::vector<fs::path> Files(const fs::path& dir) {
     std::vector<fs::path> out;
     if (!fs::is_directory(dir)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().filename().string().front() != '.') out.push_back(e.path());
+        if (e.is_regular_file() && e.path().filename().string().front() != '.')
+            out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }

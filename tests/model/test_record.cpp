@@ -14,7 +14,8 @@ std::vector<std::string> Lines(const std::string& bytes, std::size_t chunk) {
     LineSplitter s;
     std::vector<std::string> out;
     auto add = [&](std::string_view l) { out.emplace_back(l); };
-    for (std::size_t i = 0; i < bytes.size(); i += chunk) s.Feed(std::string_view(bytes).substr(i, chunk), add);
+    for (std::size_t i = 0; i < bytes.size(); i += chunk)
+        s.Feed(std::string_view(bytes).substr(i, chunk), add);
     s.Finish(add);
     return out;
 }
@@ -35,12 +36,12 @@ TEST(LineSplitter, LineEndsAndCtrlZ) {
     const std::string z(1, '\x1a');
     const std::vector<Case> cases = {
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},              // last line without a line end
-        {"a\rb\nc", {"ab", "c"}},          // a lone CR is dropped
+        {"a\nb", {"a", "b"}},     // last line without a line end
+        {"a\rb\nc", {"ab", "c"}}, // a lone CR is dropped
         {"a\r\r\nb", {"a", "b"}},
-        {"a\n\nb\n", {"a", "", "b"}},      // an empty line is a line
+        {"a\n\nb\n", {"a", "", "b"}}, // an empty line is a line
         {"", {}},
-        {"a\n" + z + "b\nc\n", {"a"}},     // byte 26 at a line's start ends the file
+        {"a\n" + z + "b\nc\n", {"a"}},         // byte 26 at a line's start ends the file
         {"ab" + z + "cd\nef\n", {"ab", "ef"}}, // inside a line it ends that line's text
         {z, {}},
         {"a\r", {"a"}},
@@ -58,11 +59,11 @@ TEST(SplitLine, SeparatorLimitsAndMissingSemicolon) {
     };
     const std::vector<Case> cases = {
         {"e2-e4; e7-e5", "e2-e4", "e7-e5", LineOk},
-        {"e2-e4;e7-e5", "e2-e4", "7-e5", LineOk},   // the separator is skipped whatever it is
+        {"e2-e4;e7-e5", "e2-e4", "7-e5", LineOk}, // the separator is skipped whatever it is
         {"e2-e4;", "e2-e4", "", LineOk},
         {"e2-e4; ", "e2-e4", "", LineOk},
         {"; e7-e5", "", "e7-e5", LineOk},
-        {"a; b;c", "a", "b;c", LineOk},             // a further semicolon belongs to black
+        {"a; b;c", "a", "b;c", LineOk}, // a further semicolon belongs to black
         {"e2-e4;  Кg8-f6", "e2-e4", " Кg8-f6", LineOk},
         {"e2-e4 e7-e5", "e2-e4 e7-e5", "", NoSemicolon},
         {"", "", "", NoSemicolon},
@@ -121,7 +122,7 @@ TEST(DecodeText, Table) {
         {"e2-e9", false, {5, 2, 5, 0}, 6, 0, TextShape::Ordinary},
         {"e0-e4", false, {5, 0, 5, 4}, 6, 0, TextShape::Ordinary},
         {"i2-i4", false, {0, 2, 0, 4}, 6, 0, TextShape::Ordinary},
-        {"7-e5", false, {0, 7, 5, 5}, 6, 0, TextShape::Ordinary},   // no source file
+        {"7-e5", false, {0, 7, 5, 5}, 6, 0, TextShape::Ordinary}, // no source file
         {"e2e4", false, {}, 0, 0, TextShape::Ordinary},
         {"e4xd5", false, {}, 0, 0, TextShape::Ordinary},
         {"-e2e4", false, {}, 0, 0, TextShape::Ordinary},
@@ -147,9 +148,10 @@ TEST(DecodeText, FaultsNameTheReason) {
         uint16_t faults;
     };
     const Case cases[] = {
-        {"e2e4", NoHyphen},          {"-e2e4", HyphenFirst},     {"e2-e", ShortAfterHyphen},
-        {"7-e5", BadFromFile},       {"e2-i4", BadToFile},       {"e9-e4", BadFromRank},
-        {"e2-e0", BadToRank},        {"z9-z9", BadFromFile | BadToFile | BadFromRank | BadToRank},
+        {"e2e4", NoHyphen},         {"-e2e4", HyphenFirst},
+        {"e2-e", ShortAfterHyphen}, {"7-e5", BadFromFile},
+        {"e2-i4", BadToFile},       {"e9-e4", BadFromRank},
+        {"e2-e0", BadToRank},       {"z9-z9", BadFromFile | BadToFile | BadFromRank | BadToRank},
     };
     for (const Case& c : cases) {
         TTurn t;
@@ -160,9 +162,10 @@ TEST(DecodeText, FaultsNameTheReason) {
 }
 
 TEST(RecordReader, WorkedExample) {
-    const std::string record = std::string("e2-e4; e7-e5\r\n") + cp1251::Lit("Кg1-f3; Кb8-c6\r\n").str() +
-                               cp1251::Lit("Сf1-c4; Сf8-c5\r\n").str() + cp1251::Lit("0-0; Кg8-f6\r\n").str() +
-                               cp1251::Lit("Сc4-f7+; Крe8-f7\r\n").str() + cp1251::Lit("Кf3-g5+;\r\n").str();
+    const std::string record =
+        std::string("e2-e4; e7-e5\r\n") + cp1251::Lit("Кg1-f3; Кb8-c6\r\n").str() +
+        cp1251::Lit("Сf1-c4; Сf8-c5\r\n").str() + cp1251::Lit("0-0; Кg8-f6\r\n").str() +
+        cp1251::Lit("Сc4-f7+; Крe8-f7\r\n").str() + cp1251::Lit("Кf3-g5+;\r\n").str();
     RecordReader reader;
     MemoryRows rows;
     TGameState g;
@@ -177,8 +180,8 @@ TEST(RecordReader, WorkedExample) {
         char mark;
     };
     const Row expected[12] = {
-        {{5, 2, 5, 4}, 6, 0}, {{5, 7, 5, 5}, 6, 0}, {{7, 1, 6, 3}, 5, 0},   {{2, 8, 3, 6}, 5, 0},
-        {{6, 1, 3, 4}, 4, 0}, {{6, 8, 3, 5}, 4, 0}, {{1, 0, 0, 0}, 0, ' '}, {{7, 8, 6, 6}, 5, 0},
+        {{5, 2, 5, 4}, 6, 0},   {{5, 7, 5, 5}, 6, 0}, {{7, 1, 6, 3}, 5, 0},   {{2, 8, 3, 6}, 5, 0},
+        {{6, 1, 3, 4}, 4, 0},   {{6, 8, 3, 5}, 4, 0}, {{1, 0, 0, 0}, 0, ' '}, {{7, 8, 6, 6}, 5, 0},
         {{3, 4, 6, 7}, 4, '+'}, {{5, 8, 6, 7}, 1, 0}, {{6, 3, 7, 5}, 5, '+'}, {{0, 0, 0, 0}, 0, 0},
     };
     ASSERT_EQ(g.Turns.size(), 12u);
@@ -232,11 +235,11 @@ TEST(RecordReader, LinesBreakingTheFormatFailTheLoadAndStaySoOnRedecode) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"e2-e4; e7-e5\n\n", false},                 // an empty line has no semicolon
-        {"e2-e4 e7-e5\n", false},                    // no semicolon at all
-        {"e2-e4-------+; e7-e5\n", false},            // white's text over 12 characters
-        {"e2-e4; e7-e5------+\n", false},            // black's text over 11 characters
-        {"e2-e4------+; e7-e5-----+\n", true},       // exactly at the limits
+        {"e2-e4; e7-e5\n\n", false},           // an empty line has no semicolon
+        {"e2-e4 e7-e5\n", false},              // no semicolon at all
+        {"e2-e4-------+; e7-e5\n", false},     // white's text over 12 characters
+        {"e2-e4; e7-e5------+\n", false},      // black's text over 11 characters
+        {"e2-e4------+; e7-e5-----+\n", true}, // exactly at the limits
         {"0-0 ; e7-e5\n", false},
         {"e2-e4 ; e7-e5\n", true},
         {"e2-e4; e7-e5\n\r\x1a\nd2-d4; d7-d5\n", false}, // byte 26 inside a line after a lone CR

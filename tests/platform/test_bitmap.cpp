@@ -83,8 +83,7 @@ struct Bmp {
             Put32(s, 38, 2835);
             Put32(s, 42, 2835);
             Put32(s, 46, writeColourCount ? uint32_t(palette.size()) : 0);
-            for (std::size_t i = 0; i < masks.size(); ++i)
-                Put32(s, 54 + 4 * i, masks[i]);
+            for (std::size_t i = 0; i < masks.size(); ++i) Put32(s, 54 + 4 * i, masks[i]);
             if (headerSize >= 108) Put32(s, 70, 0x73524742); // 'sRGB'
         }
         for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -120,9 +119,7 @@ void ExpectPixels(const TBitmap& b, int w, int h, const std::function<uint32_t(i
                 << what << " at " << x << "," << y;
 }
 
-void Load(TBitmap& b, const std::string& bytes) {
-    b.LoadFromMemory(bytes.data(), bytes.size());
-}
+void Load(TBitmap& b, const std::string& bytes) { b.LoadFromMemory(bytes.data(), bytes.size()); }
 
 } // namespace
 
@@ -318,8 +315,7 @@ TEST(TBitmapLoad, AnUnreadableFileIsDenied) {
     ::close(out[1]);
     std::string text;
     char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, std::size_t(n));
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
     ::close(out[0]);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(text, "Cannot open file \"" + (dir.Path() / "secret.bmp").string() +
@@ -331,14 +327,11 @@ namespace {
 void Fill(TBitmap& b, int w, int h, const std::function<uint32_t(int, int)>& v) {
     b.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.Image().setPixel(x, y, kOpaque | v(x, y));
+        for (int x = 0; x < w; ++x) b.Image().setPixel(x, y, kOpaque | v(x, y));
 }
 
 // Each pixel names its place, so a misplaced copy shows.
-uint32_t Place(int x, int y) {
-    return uint32_t(x) << 8 | uint32_t(y);
-}
+uint32_t Place(int x, int y) { return uint32_t(x) << 8 | uint32_t(y); }
 
 } // namespace
 
@@ -398,10 +391,8 @@ TEST(TCanvasCopyRect, ClipsToBothPicturesAndNeverScales) {
                 EXPECT_EQ(dest.Image().pixel(x, y),
                           kOpaque | (in.contains(x, y) ? Place(x + c.dx, y + c.dy) : 0x123456u))
                     << c.name << " at " << x << "," << y;
-        if (in.isEmpty())
-            EXPECT_TRUE(changed.empty()) << c.name;
-        else
-            EXPECT_EQ(changed, std::vector<QRect>{in}) << c.name;
+        if (in.isEmpty()) EXPECT_TRUE(changed.empty()) << c.name;
+        else EXPECT_EQ(changed, std::vector<QRect>{in}) << c.name;
     }
 }
 

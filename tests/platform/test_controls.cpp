@@ -50,8 +50,7 @@ QImage Glyph() {
     QImage g(33, 33, QImage::Format_RGB32);
     g.fill(QColor(192, 192, 192));
     for (int y = 4; y <= 28; ++y)
-        for (int x = 4; x <= 28; ++x)
-            g.setPixel(x, y, 0xFF000000);
+        for (int x = 4; x <= 28; ++x) g.setPixel(x, y, 0xFF000000);
     return g;
 }
 

@@ -25,9 +25,7 @@ using namespace platform;
 
 namespace {
 
-QTableView* View(TStringGrid* g) {
-    return static_cast<QTableView*>(g->Widget());
-}
+QTableView* View(TStringGrid* g) { return static_cast<QTableView*>(g->Widget()); }
 
 // The grid as the reader writes it: one new row at a time, columns in order.
 void WriteRecord(TStringGrid& g, int rows, const std::string& tag) {
@@ -86,8 +84,7 @@ TEST(TStringGridStore, RecordsReplaceEachOtherRowByRow) {
     EXPECT_EQ(g->Cell(0, 0), "No");
     g->SetRowCount(10);
     for (int r = 4; r < 10; ++r)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(g->Cell(c, r), "") << c << "," << r;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(g->Cell(c, r), "") << c << "," << r;
 }
 
 // A row emptied while the grid lost all its text keeps a stale place; packing the
@@ -125,9 +122,11 @@ TEST(TStringGridStore, AgreesWithAPlainTableUnderRandomEdits) {
         if (op < 80) {
             const int c = pick(cols), r = pick(rows);
             const int kind = pick(100);
-            std::string text(std::size_t(kind == 0 ? pick(20000) : kind < 10 ? pick(400) : pick(12)), 'a');
-            for (char& ch : text)
-                ch = char('a' + pick(26));
+            std::string text(std::size_t(kind == 0   ? pick(20000)
+                                         : kind < 10 ? pick(400)
+                                                     : pick(12)),
+                             'a');
+            for (char& ch : text) ch = char('a' + pick(26));
             g->SetCell(c, r, text);
             want[r][c] = text;
         } else if (op < 88) {
@@ -142,8 +141,7 @@ TEST(TStringGridStore, AgreesWithAPlainTableUnderRandomEdits) {
         } else {
             const int n = 1 + pick(6);
             g->SetColCount(n);
-            for (auto& row : want)
-                row.resize(std::size_t(n));
+            for (auto& row : want) row.resize(std::size_t(n));
         }
         ASSERT_EQ(g->RowCount(), int(want.size()));
         ASSERT_EQ(g->ColCount(), int(want[0].size()));
@@ -188,8 +186,7 @@ TEST(TStringGridView, ShowsRowsOneOnAndRowZeroAsTheHeader) {
     // Writing emits nothing; the view catches up once the event loop turns.
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
-    for (int i = 0; i < 1000; ++i)
-        g->SetCell(0, 3, std::to_string(i));
+    for (int i = 0; i < 1000; ++i) g->SetCell(0, 3, std::to_string(i));
     EXPECT_EQ(resets.count() + changes.count(), 0);
     QApplication::processEvents();
     EXPECT_LE(resets.count() + changes.count(), 1);

@@ -148,8 +148,7 @@ TEST(MessageBoxA, ReturnClosesItAndTheStopIconIsShownWhenAsked) {
         });
         QTimer guard; // a box that Return does not close fails instead of hanging
         guard.callOnTimeout([] {
-            for (auto* b : FindMessageBoxes())
-                b->done(0);
+            for (auto* b : FindMessageBoxes()) b->done(0);
         });
         guard.start(5000);
         EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), IDOK);

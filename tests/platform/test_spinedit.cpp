@@ -72,27 +72,13 @@ TEST(TSpinEdit, StepsByOneAndStopsAtTheBounds) {
         w.Field()->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < c.times; ++i) {
             switch (c.input) {
-            case Up:
-                QTest::keyClick(w.Field(), Qt::Key_Up);
-                break;
-            case Down:
-                QTest::keyClick(w.Field(), Qt::Key_Down);
-                break;
-            case PageUp:
-                QTest::keyClick(w.Field(), Qt::Key_PageUp);
-                break;
-            case PageDown:
-                QTest::keyClick(w.Field(), Qt::Key_PageDown);
-                break;
-            case CtrlUp:
-                QTest::keyClick(w.Field(), Qt::Key_Up, Qt::ControlModifier);
-                break;
-            case ArrowUp:
-                w.ClickArrow(QStyle::SC_SpinBoxUp);
-                break;
-            case ArrowDown:
-                w.ClickArrow(QStyle::SC_SpinBoxDown);
-                break;
+            case Up: QTest::keyClick(w.Field(), Qt::Key_Up); break;
+            case Down: QTest::keyClick(w.Field(), Qt::Key_Down); break;
+            case PageUp: QTest::keyClick(w.Field(), Qt::Key_PageUp); break;
+            case PageDown: QTest::keyClick(w.Field(), Qt::Key_PageDown); break;
+            case CtrlUp: QTest::keyClick(w.Field(), Qt::Key_Up, Qt::ControlModifier); break;
+            case ArrowUp: w.ClickArrow(QStyle::SC_SpinBoxUp); break;
+            case ArrowDown: w.ClickArrow(QStyle::SC_SpinBoxDown); break;
             }
         }
         EXPECT_EQ(w.spin->Value(), c.value) << c.start << " input " << c.input;

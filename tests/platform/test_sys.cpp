@@ -20,8 +20,7 @@ TEST(FullPath, JoinsWithTheWorkingFolderWithoutNeedingTheFile) {
         {"/elsewhere/d.bmp", "/elsewhere/d.bmp"},
         {"", cwd},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FullPath(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(FullPath(c.in), c.out) << c.in;
 }
 
 TEST(TReadFile, OpenFailuresNameTheFullPathAndTheSystemReason) {
@@ -47,8 +46,7 @@ TEST(TReadFile, OpenFailuresNameTheFullPathAndTheSystemReason) {
 TEST(TReadFile, ReadsInChunksAndAllAtOnce) {
     TempDir dir;
     std::string content(200000, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>(i * 7);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
     dir.Write("data.bin", content);
 
     TReadFile all("data.bin");
@@ -58,17 +56,14 @@ TEST(TReadFile, ReadsInChunksAndAllAtOnce) {
     TReadFile chunks("data.bin");
     std::string got;
     char buf[999];
-    while (std::size_t n = chunks.Read(buf, sizeof buf))
-        got.append(buf, n);
+    while (std::size_t n = chunks.Read(buf, sizeof buf)) got.append(buf, n);
     EXPECT_EQ(got, content);
     EXPECT_EQ(chunks.Read(buf, sizeof buf), 0u);
 }
 
 namespace {
 DWORD slept = 0;
-void RecordSleep(DWORD ms) {
-    slept += ms;
-}
+void RecordSleep(DWORD ms) { slept += ms; }
 } // namespace
 
 TEST(Sleep, TheHookReplacesTheClockAndCanBeRestored) {

@@ -6,8 +6,7 @@ using namespace platform;
 
 TEST(Cp1251Text, EveryByteSurvivesTheRoundTrip) {
     std::string all;
-    for (int b = 0; b < 256; ++b)
-        all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     const QString text = ToQString(all);
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(FromQString(text), all);
@@ -53,8 +52,7 @@ TEST(ErrorBoxText, AStopFollowsALastCharacterAboveTheStop) {
          "Cannot open file \"/x/y\". No such file or directory."},
         {"Файл", "Файл."}, // UTF-8: the last byte of a Cyrillic letter is above '.'
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+    for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
 }
 
 TEST(ApplicationTitle, FileNameCutAtTheFirstDotLowerCaseAfterTheFirst) {
@@ -70,6 +68,5 @@ TEST(ApplicationTitle, FileNameCutAtTheFirstDotLowerCaseAfterTheFirst) {
         {"", ""},
         {"/opt/ШАХМАТЫ.bin", "Шахматы"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
 }

@@ -85,10 +85,8 @@ std::shared_ptr<AnsweredBox> AnswerNextMessageBox(int holdMs) {
         seen->text = box->text();
         seen->icon = box->icon();
         seen->answered = true;
-        if (QAbstractButton* ok = box->defaultButton())
-            ok->click();
-        else
-            box->done(QMessageBox::Ok);
+        if (QAbstractButton* ok = box->defaultButton()) ok->click();
+        else box->done(QMessageBox::Ok);
         return true;
     });
     return seen;

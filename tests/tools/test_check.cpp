@@ -29,8 +29,7 @@ struct Result {
 std::vector<std::string> SplitLines(const std::string& s) {
     std::vector<std::string> lines;
     std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
 }
 
@@ -54,7 +53,7 @@ std::string ReadBytes(const fs::path& p) {
 
 // A folder of its own for each test, removed afterwards.
 class TempDir {
-  public:
+public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = fs::temp_directory_path() /
@@ -72,7 +71,7 @@ class TempDir {
     }
     std::string Missing() const { return (path_ / "missing.txt").string(); }
 
-  private:
+private:
     fs::path path_;
 };
 
@@ -277,8 +276,7 @@ TEST(Check, SummaryLine) {
                                        "воспроизведение не проверялось; ошибок: 1, "
                                        "предупреждений: 1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Check(c.record).summary, c.summary) << c.record;
+    for (const Case& c : cases) EXPECT_EQ(Check(c.record).summary, c.summary) << c.record;
 }
 
 TEST(Check, ExitCodes) {

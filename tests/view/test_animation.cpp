@@ -7,8 +7,8 @@
 using namespace view;
 
 TEST(Animation, PauseRoundsTiesToEven) {
-    const std::pair<int, int> cases[] = {{1, 1000}, {2, 500}, {3, 333}, {7, 143}, {16, 62},
-                                         {50, 20},  {80, 12}, {100, 10}, {400, 2}, {667, 1},
+    const std::pair<int, int> cases[] = {{1, 1000}, {2, 500},  {3, 333},   {7, 143}, {16, 62},
+                                         {50, 20},  {80, 12},  {100, 10},  {400, 2}, {667, 1},
                                          {1000, 1}, {0, 1000}, {-5, 1000}, {2000, 0}};
     for (auto [speed, ms] : cases) EXPECT_EQ(PauseMs(speed), ms) << speed;
 }
@@ -26,7 +26,7 @@ TEST(Animation, OrdinaryMovePositions) {
                              27, 29, 31, 33, 35, 36, 38, 40, 42, 44, 46, 48};
     MovingPiece down = OrdinaryPiece({1, 1, 1, 2}, 3, -1); // one square towards rank 2
     EXPECT_EQ(down.Code, -3);
-    MovingPiece aToB = OrdinaryPiece({1, 1, 2, 1}, 3, 1);  // a-file to b-file: leftwards
+    MovingPiece aToB = OrdinaryPiece({1, 1, 2, 1}, 3, 1); // a-file to b-file: leftwards
     for (int i = 1; i <= 25; ++i) {
         EXPECT_EQ(PiecePos(down, i).Top, 16 + offsets[i - 1]) << i;
         EXPECT_EQ(PiecePos(aToB, i).Left, 353 - offsets[i - 1]) << i;

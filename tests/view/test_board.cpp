@@ -24,8 +24,8 @@ protected:
 } // namespace
 
 TEST(SquareRect, SeenFromBlacksSide) {
-    EXPECT_EQ(SquareRect(1, 1), (TRect{353, 16, 401, 64}));  // a1 top right
-    EXPECT_EQ(SquareRect(8, 8), (TRect{17, 352, 65, 400}));  // h8 bottom left
+    EXPECT_EQ(SquareRect(1, 1), (TRect{353, 16, 401, 64})); // a1 top right
+    EXPECT_EQ(SquareRect(8, 8), (TRect{17, 352, 65, 400})); // h8 bottom left
     EXPECT_EQ(SquareRect(5, 1).Left, 161);
     EXPECT_EQ(SquareRect(5, 8).Top, 352);
 }
@@ -36,7 +36,7 @@ TEST_F(DataDir, DrawBoardMatchesAnIndependentComposite) {
     LoadEmptyBoard(set);
     chess::TGameState g;
     chess::ResetGame(g);
-    g.Field[5][4] = 6;  // a few extra pieces in the middle
+    g.Field[5][4] = 6; // a few extra pieces in the middle
     g.Field[4][5] = -2;
     TBitmap board;
     board.SetSize(417, 417);
@@ -68,15 +68,15 @@ TEST(StatusLine, Table) {
     };
     const std::vector<Case> cases = {
         {1, 1, {}, "Ход №1 : белые."},
-        {1, -1, {'+', 0}, "Ход №1 : черные."},          // no mark after white's first half-move
+        {1, -1, {'+', 0}, "Ход №1 : черные."}, // no mark after white's first half-move
         {2, 1, {0, '+', 0, 0}, "Ход №2 : белые. ШАХ."},
         {2, -1, {0, 0, '*', 0}, "Ход №2 : черные. ПАТ."},
         {2, -1, {0, 0, 'x', 0}, "Ход №2 : черные. МАТ."},
-        {2, -1, {0, 0, 'X', 0}, "Ход №2 : черные."},      // only the Latin small x is mate
+        {2, -1, {0, 0, 'X', 0}, "Ход №2 : черные."}, // only the Latin small x is mate
         {2, -1, {0, 0, static_cast<char>(0xF5), 0}, "Ход №2 : черные."},
         {10, -1, std::vector<char>(40, '+'), "Ход №10 : черные. ШАХ."},
-        {10, -1, {0, '+'}, "Ход №10 : черные."},           // beyond a shorter list: no mark
-        {2, 1, {'+'}, "Ход №2 : белые."},                  // a one-entry list shows no mark
+        {10, -1, {0, '+'}, "Ход №10 : черные."}, // beyond a shorter list: no mark
+        {2, 1, {'+'}, "Ход №2 : белые."},        // a one-entry list shows no mark
     };
     for (const Case& c : cases) {
         chess::TGameState g;

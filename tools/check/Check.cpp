@@ -19,7 +19,7 @@ using namespace chess;
 constexpr std::size_t kChunk = 1 << 16;
 
 class MemorySource final : public ByteSource {
-  public:
+public:
     explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::size_t Read(char* buf, std::size_t size) override {
         std::size_t n = std::min(size, bytes_.size() - pos_);
@@ -28,7 +28,7 @@ class MemorySource final : public ByteSource {
         return n;
     }
 
-  private:
+private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -42,9 +42,7 @@ constexpr char kCyrEf = static_cast<char>(0xD4);
 constexpr char kCyrEl = static_cast<char>(0xCB);
 constexpr char kCyrEs = static_cast<char>(0xD1);
 
-std::string Shown(std::string_view cp) {
-    return cp1251::ToUtf8(cp);
-}
+std::string Shown(std::string_view cp) { return cp1251::ToUtf8(cp); }
 
 std::string SquareName(int32_t file, int32_t rank) {
     return {static_cast<char>('a' + file - 1), static_cast<char>('0' + rank)};
@@ -61,9 +59,7 @@ std::string PieceWords(int32_t code) {
     return s + kKindName[kind];
 }
 
-bool IsCastling(const TTurn& t) {
-    return t == kLongCastling || t == kShortCastling;
-}
+bool IsCastling(const TTurn& t) { return t == kLongCastling || t == kShortCastling; }
 
 // The reader writes only the fields a text gives, so a non-empty text failed
 // exactly when its element is no castling and lacks a square field or a kind.
@@ -75,9 +71,7 @@ bool TextFailed(std::string_view text, const TGameState& g, std::size_t i) {
            g.TurnKinds[i] == 0;
 }
 
-bool IsPieceLetter(char c) {
-    return c == kCyrKa || c == kCyrEf || c == kCyrEl || c == kCyrEs;
-}
+bool IsPieceLetter(char c) { return c == kCyrKa || c == kCyrEf || c == kCyrEl || c == kCyrEs; }
 
 // A text whose blanks in front hide a piece letter: the reader takes it for a pawn.
 bool BlankHidesPiece(std::string_view t) {
@@ -99,13 +93,11 @@ bool IsCastlingMark(char c) {
 struct Quoted {
     std::string_view cp;
 };
-std::ostream& operator<<(std::ostream& o, Quoted q) {
-    return o << '"' << Shown(q.cp) << '"';
-}
+std::ostream& operator<<(std::ostream& o, Quoted q) { return o << '"' << Shown(q.cp) << '"'; }
 
 // Writes the reasons of a list, "; " between them.
 class ReasonList {
-  public:
+public:
     explicit ReasonList(std::ostream& o) : o_(o) {}
     std::ostream& Next() {
         if (any_) o_ << "; ";
@@ -113,7 +105,7 @@ class ReasonList {
         return o_;
     }
 
-  private:
+private:
     std::ostream& o_;
     bool any_ = false;
 };
@@ -144,8 +136,7 @@ bool CastlingReasons(std::string_view t, std::ostream& o) {
     if (badMark)
         why.Next() << "недопустимый знак " << Quoted{core}
                    << " после рокировки (допустимы +, x, X, х, Х, *)";
-    else if (core.size() > 1)
-        why.Next() << "лишние символы " << Quoted{core} << " после рокировки";
+    else if (core.size() > 1) why.Next() << "лишние символы " << Quoted{core} << " после рокировки";
     if (core.size() < rest.size()) why.Next() << "пробел после рокировки";
     return true;
 }
@@ -226,7 +217,7 @@ std::ostream& operator<<(std::ostream& o, const Named& n) {
 }
 
 class Reporter {
-  public:
+public:
     Reporter(std::string_view name, std::ostream& out) : name_(name), out_(out) {}
     std::ostream& Error(int line, std::size_t col) {
         ++errors;
@@ -248,7 +239,7 @@ class Reporter {
     int errors = 0;
     int warnings = 0;
 
-  private:
+private:
     std::ostream& At(int line, std::size_t col, const char* kind) {
         return out_ << name_ << ':' << line << ':' << col << ": " << kind << ": ";
     }
@@ -270,14 +261,15 @@ struct Castled {
 };
 
 class Checker {
-  public:
+public:
     Checker(std::string_view name, std::string_view bytes, std::ostream& out)
         : bytes_(bytes), rep_(name, out) {}
 
     Verdict Run() {
         MemorySource src(bytes_);
         // Every line is a row; the cells hold at most the file's bytes plus the line numbers.
-        const std::size_t lines = static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
         rows_.Reserve(lines + 1, bytes_.size() + 8 * lines);
         reader_.ReadLines(src, rows_);
         v_.Loads = reader_.Decode(rows_, g_);
@@ -296,17 +288,15 @@ class Checker {
     void Summary(std::ostream& out, std::string_view name) const {
         out << name << ": строк " << v_.Lines << ", полуходов " << v_.HalfMoves
             << ", загружается: " << (v_.Loads ? "да" : "нет") << ", ";
-        if (!v_.Replayed)
-            out << "воспроизведение не проверялось";
-        else if (v_.ReachesEnd)
-            out << "воспроизводится до конца";
+        if (!v_.Replayed) out << "воспроизведение не проверялось";
+        else if (v_.ReachesEnd) out << "воспроизводится до конца";
         else
             out << "воспроизводится до полухода " << v_.ReplayStop + 1 << " (строка "
                 << Row(v_.ReplayStop) << ", " << kSideName[v_.ReplayStop % 2] << ")";
         out << "; ошибок: " << v_.Errors << ", предупреждений: " << v_.Warnings << '\n';
     }
 
-  private:
+private:
     static int Row(int64_t index) { return static_cast<int>(index / 2 + 1); }
     std::string_view Text(int64_t index) const {
         return rows_.Cell(1 + static_cast<int>(index % 2), Row(index));
@@ -335,18 +325,15 @@ class Checker {
             if (mark) marked.push_back(r);
         }
         const std::vector<int> seps = Separators(bytes_, sepLines);
-        for (int r : marked)
-            ReportRow(r, SeparatorOf(sepLines, seps, r));
+        for (int r : marked) ReportRow(r, SeparatorOf(sepLines, seps, r));
     }
 
     void ReportRow(int r, int sep) {
         const uint8_t faults = reader_.RowFaults(r);
         const std::string_view white = rows_.Cell(1, r);
         if (faults & NoSemicolon) {
-            if (white.empty())
-                rep_.Error(r, 1) << "пустая строка (нет точки с запятой)\n";
-            else
-                rep_.Error(r, 1) << "нет точки с запятой в строке " << Quoted{white} << '\n';
+            if (white.empty()) rep_.Error(r, 1) << "пустая строка (нет точки с запятой)\n";
+            else rep_.Error(r, 1) << "нет точки с запятой в строке " << Quoted{white} << '\n';
             return;
         }
         for (int side = 0; side < 2; ++side) {
@@ -576,8 +563,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     int code = 0;
-    for (const std::string& f : files)
-        code = std::max(code, CheckFile(f, out, err));
+    for (const std::string& f : files) code = std::max(code, CheckFile(f, out, err));
     return code;
 }
 
