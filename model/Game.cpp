@@ -8,11 +8,11 @@ void SetInitialPosition(TGameState& g) {
     for (auto& file : g.Field) std::fill(std::begin(file), std::end(file), 0);
     static constexpr int32_t kBackRank[9] = {0,    Rook,   Knight, Bishop, Queen,
                                              King, Bishop, Knight, Rook};
-    for (int f = 1; f <= 8; ++f) {
-        g.Field[f][1] = kBackRank[f];
-        g.Field[f][2] = Pawn;
-        g.Field[f][7] = -Pawn;
-        g.Field[f][8] = -kBackRank[f];
+    for (int f = FileA; f <= FileH; ++f) {
+        g.Field[f][Rank1] = kBackRank[f];
+        g.Field[f][Rank2] = Pawn;
+        g.Field[f][Rank7] = -Pawn;
+        g.Field[f][Rank8] = -kBackRank[f];
     }
 }
 

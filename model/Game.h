@@ -7,6 +7,10 @@ namespace chess {
 
 enum TPieceKind : int32_t { King = 1, Queen = 2, Rook = 3, Bishop = 4, Knight = 5, Pawn = 6 };
 
+// Files and ranks by name, as the record writes them: e1 is Field[FileE][Rank1].
+enum TFile : int32_t { FileA = 1, FileB, FileC, FileD, FileE, FileF, FileG, FileH };
+enum TRank : int32_t { Rank1 = 1, Rank2, Rank3, Rank4, Rank5, Rank6, Rank7, Rank8 };
+
 struct TTurn {
     int32_t FromFile = 0;
     int32_t FromRank = 0;
@@ -41,7 +45,19 @@ bool HalfMoveRemains(const TGameState& g);
 void AdvanceTurn(TGameState& g);
 
 inline bool OnBoard(int32_t file, int32_t rank) {
-    return file >= 1 && file <= 8 && rank >= 1 && rank <= 8;
+    return file >= FileA && file <= FileH && rank >= Rank1 && rank <= Rank8;
+}
+
+// The side's back rank: rank 1 for white (side 1), rank 8 for black.
+inline int32_t BackRank(int32_t side) { return side == 1 ? Rank1 : Rank8; }
+
+// Where king and rook stand before castling. The program exchanges the two, so
+// afterwards the king stands on the rook's file and the rook on the e-file.
+struct TCastlingSquares {
+    int32_t KingFile, RookFile, Rank;
+};
+inline TCastlingSquares CastlingSquares(bool isLong, int32_t side) {
+    return {FileE, isLong ? FileA : FileH, BackRank(side)};
 }
 
 } // namespace chess

@@ -8,18 +8,20 @@ TurnPlan PlanTurn(const TGameState& g) {
     TurnPlan p;
     p.Index = HalfMoveIndex(g);
     if (p.Index < 0 || p.Index >= static_cast<int64_t>(g.Turns.size())) return p;
+    // Side is 0 only after a start-up that stopped early: no side is to move then.
     if (g.Side != 1 && g.Side != -1) return p;
     auto i = static_cast<std::size_t>(p.Index);
     p.Turn = g.Turns[i];
     p.Kind = g.TurnKinds[i];
     const int32_t s = g.Side;
-    const int32_t r = BackRank(s);
     if (p.Turn == kLongCastling || p.Turn == kShortCastling) {
-        const int32_t rookFile = p.Turn == kLongCastling ? 1 : 8;
-        bool ok = g.Field[5][r] == s && g.Field[rookFile][r] == Rook * s;
-        p.Action =
-            !ok ? TurnAction::WrongPiece
-                : (p.Turn == kLongCastling ? TurnAction::LongCastling : TurnAction::ShortCastling);
+        const bool isLong = p.Turn == kLongCastling;
+        const TCastlingSquares c = CastlingSquares(isLong, s);
+        const bool ok = g.Field[c.KingFile][c.Rank] == King * s &&
+                        g.Field[c.RookFile][c.Rank] == Rook * s;
+        p.Action = !ok     ? TurnAction::WrongPiece
+                   : isLong ? TurnAction::LongCastling
+                            : TurnAction::ShortCastling;
         return p;
     }
     if (p.Turn == TTurn{} && p.Kind == 0) return p; // a half-move with no text
@@ -31,38 +33,24 @@ TurnPlan PlanTurn(const TGameState& g) {
 }
 
 void LiftPieces(TGameState& g, const TurnPlan& p) {
-    const int32_t r = BackRank(g.Side);
-    switch (p.Action) {
-    case TurnAction::LongCastling:
-        g.Field[5][r] = 0;
-        g.Field[1][r] = 0;
-        break;
-    case TurnAction::ShortCastling:
-        g.Field[5][r] = 0;
-        g.Field[8][r] = 0;
-        break;
-    case TurnAction::Ordinary:
+    if (IsCastling(p.Action)) {
+        const TCastlingSquares c = CastlingSquares(p.Action == TurnAction::LongCastling, g.Side);
+        g.Field[c.KingFile][c.Rank] = 0;
+        g.Field[c.RookFile][c.Rank] = 0;
+    } else if (p.Action == TurnAction::Ordinary) {
         g.Field[p.Turn.FromFile][p.Turn.FromRank] = 0;
         g.Field[p.Turn.ToFile][p.Turn.ToRank] = 0;
-        break;
-    default: break;
     }
 }
 
 void PlacePieces(TGameState& g, const TurnPlan& p) {
     const int32_t s = g.Side;
-    const int32_t r = BackRank(s);
-    switch (p.Action) {
-    case TurnAction::LongCastling:
-        g.Field[5][r] = Rook * s;
-        g.Field[1][r] = s;
-        break;
-    case TurnAction::ShortCastling:
-        g.Field[5][r] = Rook * s;
-        g.Field[8][r] = s;
-        break;
-    case TurnAction::Ordinary: g.Field[p.Turn.ToFile][p.Turn.ToRank] = p.Kind * s; break;
-    default: break;
+    if (IsCastling(p.Action)) {
+        const TCastlingSquares c = CastlingSquares(p.Action == TurnAction::LongCastling, s);
+        g.Field[c.KingFile][c.Rank] = Rook * s;
+        g.Field[c.RookFile][c.Rank] = King * s;
+    } else if (p.Action == TurnAction::Ordinary) {
+        g.Field[p.Turn.ToFile][p.Turn.ToRank] = p.Kind * s;
     }
 }
 

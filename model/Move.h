@@ -13,6 +13,10 @@ enum class TurnAction {
     WrongPiece,    // the named piece is not where the record says
 };
 
+inline bool IsCastling(TurnAction a) {
+    return a == TurnAction::LongCastling || a == TurnAction::ShortCastling;
+}
+
 struct TurnPlan {
     TurnAction Action = TurnAction::None;
     int64_t Index = -1;
@@ -24,8 +28,6 @@ struct TurnPlan {
 // whose squares lie off the board or whose kind is no piece counts as a
 // wrong piece, so nothing outside Field is ever read or written.
 TurnPlan PlanTurn(const TGameState& g);
-// The king's (or moving piece's) back rank for castling: 1 for white, 8 for black.
-inline int32_t BackRank(int32_t side) { return side == 1 ? 1 : 8; }
 // Stage one: empties the squares that the half-move leaves and enters.
 void LiftPieces(TGameState& g, const TurnPlan& p);
 // Stage two: writes the moved pieces.

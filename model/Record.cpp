@@ -14,62 +14,57 @@ LineParts SplitLine(std::string_view line) {
         parts.White = line.substr(0, semi);
         // The character after the semicolon is a separator, skipped whatever it is.
         parts.Black = semi + 2 <= line.size() ? line.substr(semi + 2) : std::string_view();
+        if (semi + 1 < line.size()) parts.Separator = static_cast<unsigned char>(line[semi + 1]);
     }
     if (parts.White.size() > kWhiteLimit) parts.Faults |= WhiteTooLong;
     if (parts.Black.size() > kBlackLimit) parts.Faults |= BlackTooLong;
     return parts;
 }
 
-namespace {
-
-constexpr char kCyrSmallHa = static_cast<char>(0xF5);
-constexpr char kCyrCapitalHa = static_cast<char>(0xD5);
-constexpr char kCyrKa = static_cast<char>(0xCA);
-constexpr char kCyrEr = static_cast<char>(0xF0);
-constexpr char kCyrEf = static_cast<char>(0xD4);
-constexpr char kCyrEl = static_cast<char>(0xCB);
-constexpr char kCyrEs = static_cast<char>(0xD1);
-
-// The mark a castling text stores, or 0 when the text is no castling text.
-char CastlingMark(std::string_view rest) {
-    if (rest.empty()) return ' ';
-    if (rest.size() != 1) return 0;
-    switch (rest[0]) {
-    case '+': return '+';
-    case '*': return '*';
-    case 'x':
-    case 'X':
-    case kCyrSmallHa:
-    case kCyrCapitalHa: return 'x';
-    default: return 0;
+std::string_view PieceLetters(int32_t kind) {
+    switch (kind) {
+    case King: return kKingLetters;
+    case Queen: return kQueenLetter;
+    case Rook: return kRookLetter;
+    case Bishop: return kBishopLetter;
+    case Knight: return kKnightLetter;
+    default: return {};
     }
 }
 
+int32_t PieceKindOf(std::string_view t) {
+    if (t.starts_with(kKingLetters.view())) return King;
+    if (t.empty()) return Pawn;
+    for (int32_t kind = Queen; kind <= Knight; ++kind)
+        if (t[0] == PieceLetters(kind)[0]) return kind;
+    return Pawn;
+}
+
+bool IsPieceLetter(char c) { return PieceKindOf(std::string_view(&c, 1)) != Pawn; }
+
+char CastlingMark(std::string_view rest) {
+    if (rest.empty()) return ' ';
+    if (rest.size() != 1 || kCastlingMarks.view().find(rest[0]) == std::string_view::npos) return 0;
+    return rest[0] == '+' || rest[0] == '*' ? rest[0] : 'x';
+}
+
+namespace {
+
 int32_t FileValue(char c) {
-    if (c >= 'a' && c <= 'h') return c - 'a' + 1;
-    if (c >= 'A' && c <= 'H') return c - 'A' + 1;
+    if (c >= 'a' && c <= 'h') return c - 'a' + FileA;
+    if (c >= 'A' && c <= 'H') return c - 'A' + FileA;
     return 0;
 }
 
-int32_t RankValue(char c) { return c >= '1' && c <= '8' ? c - '0' : 0; }
-
-int32_t PieceKind(std::string_view t) {
-    switch (t[0]) {
-    case kCyrKa: return t.size() > 1 && t[1] == kCyrEr ? King : Knight;
-    case kCyrEf: return Queen;
-    case kCyrEl: return Rook;
-    case kCyrEs: return Bishop;
-    default: return Pawn;
-    }
-}
+int32_t RankValue(char c) { return c >= '1' && c <= '8' ? c - '1' + Rank1 : 0; }
 
 } // namespace
 
 DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& mark) {
     DecodeResult r;
-    if (t.starts_with("0-0")) {
-        bool isLong = t.starts_with("0-0-0");
-        char m = CastlingMark(t.substr(isLong ? 5 : 3));
+    if (t.starts_with(kShortCastlingText)) {
+        const bool isLong = t.starts_with(kLongCastlingText);
+        const char m = CastlingMark(t.substr(isLong ? kLongCastlingText.size() : kShortCastlingText.size()));
         if (m != 0) {
             turn = isLong ? kLongCastling : kShortCastling;
             mark = m;
@@ -103,68 +98,11 @@ DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& ma
     if (int32_t v = RankValue(t[k + 2])) turn.ToRank = v;
     else r.Faults |= BadToRank;
     if (t.size() == k + 4) mark = t[k + 3];
-    kind = PieceKind(t);
+    kind = PieceKindOf(t);
     return r;
 }
 
-void MemoryRows::SetRowCount(int rows) {
-    const std::size_t n = rows > 0 ? static_cast<std::size_t>(rows) : 0;
-    for (std::size_t r = n; r < rows_.size(); ++r)
-        live_ -= uint64_t{rows_[r].Len[0]} + rows_[r].Len[1] + rows_[r].Len[2];
-    rows_.resize(n);
-    if (live_ == 0) text_.clear();
-}
-
-std::string_view MemoryRows::Cell(int col, int row) const {
-    if (col < 0 || col > 2 || row < 0 || row >= RowCount()) return {};
-    const Row& r = rows_[static_cast<std::size_t>(row)];
-    uint64_t at = r.At;
-    for (int c = 0; c < col; ++c) at += r.Len[c];
-    return {text_.data() + at, r.Len[col]};
-}
-
-void MemoryRows::SetCell(int col, int row, std::string_view text) {
-    if (col < 0 || col > 2 || row < 0) return;
-    if (row >= RowCount()) SetRowCount(row + 1);
-    if (!text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size())
-        return SetCell(col, row, std::string(text)); // a view of a cell moves as we write
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    const uint64_t total = uint64_t{r.Len[0]} + r.Len[1] + r.Len[2];
-    uint64_t prefix = 0;
-    for (int c = 0; c < col; ++c) prefix += r.Len[c];
-    const uint64_t old = r.Len[col];
-    if (prefix + old == total && (total == 0 || r.At + total == text_.size())) {
-        // The last cell of the row that ends the text (the reader's case): in place.
-        if (total == 0) r.At = text_.size();
-        text_.resize(r.At + prefix);
-        text_.append(text);
-    } else {
-        // Otherwise the row is written anew at the end.
-        std::string next;
-        next.reserve(total - old + text.size());
-        next.append(text_, r.At, prefix)
-            .append(text)
-            .append(text_, r.At + prefix + old, total - prefix - old);
-        r.At = text_.size();
-        text_ += next;
-    }
-    r.Len[col] = static_cast<uint32_t>(text.size());
-    live_ = live_ - old + text.size();
-    if (text_.size() > (1u << 16) && text_.size() - live_ > text_.size() / 2) Compact();
-}
-
-void MemoryRows::Compact() {
-    std::string packed;
-    packed.reserve(live_);
-    for (Row& r : rows_) {
-        const uint64_t at = packed.size();
-        packed.append(text_, r.At, uint64_t{r.Len[0]} + r.Len[1] + r.Len[2]);
-        r.At = at;
-    }
-    text_ = std::move(packed);
-}
-
-void RecordReader::ReadLines(ByteSource& source, RecordRows& rows) {
+void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserver* observer) {
     LineSplitter splitter;
     int k = 0;
     auto onLine = [&](std::string_view line) {
@@ -178,6 +116,7 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows) {
         rows.SetCell(0, k, std::string_view(num, static_cast<std::size_t>(res.ptr - num)));
         rows.SetCell(1, k, parts.White);
         rows.SetCell(2, k, parts.Black);
+        if (observer) observer->OnLine(k, parts);
     };
     std::vector<char> buf(1 << 16);
     while (!splitter.Ended()) {
@@ -188,7 +127,7 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows) {
     splitter.Finish(onLine);
 }
 
-bool RecordReader::Decode(const RecordRows& rows, TGameState& g) const {
+bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer) const {
     int rowCount = rows.RowCount();
     std::size_t size = rowCount > 1 ? 2 * static_cast<std::size_t>(rowCount - 1) : 0;
     // Fresh arrays, every element zero, so nothing of an earlier record remains.
@@ -199,10 +138,11 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g) const {
     for (int r = 1; r < rowCount; ++r) {
         std::size_t i = 2 * static_cast<std::size_t>(r - 1);
         for (std::size_t side = 0; side < 2; ++side) {
-            std::string_view text = rows.Cell(1 + static_cast<int>(side), r);
-            if (!DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side])
-                     .Ok())
-                ok = false;
+            const std::string_view text = rows.Cell(1 + static_cast<int>(side), r);
+            const DecodeResult result =
+                DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side]);
+            if (!result.Ok()) ok = false;
+            if (observer) observer->OnText(i + side, text, result);
         }
         if (RowFaults(r) != LineOk) ok = false;
     }

@@ -1,9 +1,11 @@
 #pragma once
 // Game records: Windows-1251 text, one full move per line,
-// "white's half-move; black's half-move".
+// "white's half-move; black's half-move". This file and Record.cpp are where
+// the format is defined; everything else asks them.
+#include "CellStore.h"
+#include "Cp1251.h"
 #include "Game.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,8 +15,33 @@
 
 namespace chess {
 
+// ---- the format's vocabulary ----
+
 inline constexpr std::size_t kWhiteLimit = 12; // characters of white's text
 inline constexpr std::size_t kBlackLimit = 11; // characters of black's text
+
+// Piece letters. Only a text's first character names the piece, and for the
+// knight's letter the second one too: "Кр" is the king. A pawn has no letter.
+inline constexpr auto kKingLetters = cp1251::Lit("Кр");
+inline constexpr auto kQueenLetter = cp1251::Lit("Ф");
+inline constexpr auto kRookLetter = cp1251::Lit("Л");
+inline constexpr auto kBishopLetter = cp1251::Lit("С");
+inline constexpr auto kKnightLetter = cp1251::Lit("К");
+// The letters that write a piece of this kind ("" for a pawn).
+std::string_view PieceLetters(int32_t kind);
+// The kind named by a text's first one or two characters; any other start is a pawn.
+int32_t PieceKindOf(std::string_view text);
+// True for a character that names a piece when it starts a text.
+bool IsPieceLetter(char c);
+
+// Castling is one of these texts with nothing before it and at most one mark after it.
+inline constexpr std::string_view kShortCastlingText = "0-0";
+inline constexpr std::string_view kLongCastlingText = "0-0-0";
+// The marks a castling text may end with; each x, Latin or Cyrillic, is stored as 'x'.
+inline constexpr auto kCastlingMarks = cp1251::Lit("+*xXхХ");
+// The mark stored for what follows a castling text: ' ' for nothing, 0 when
+// the rest makes it no castling text.
+char CastlingMark(std::string_view rest);
 
 // Splits bytes into lines: LF or CR LF end a line, a lone CR is dropped,
 // byte 26 at the start of a line ends the file and inside a line ends its text.
@@ -46,6 +73,7 @@ struct LineParts {
     std::string_view White; // before the first semicolon (the whole line without one)
     std::string_view Black; // from the second character after it
     uint8_t Faults = LineOk;
+    int Separator = -1; // the byte after the first semicolon, skipped whatever it is; -1: none
 };
 LineParts SplitLine(std::string_view line);
 
@@ -86,27 +114,17 @@ public:
 // Plain in-memory rows, for use without a window.
 class MemoryRows final : public RecordRows {
 public:
-    explicit MemoryRows(int rows = 5) { SetRowCount(rows); }
-    int RowCount() const override { return static_cast<int>(rows_.size()); }
-    void SetRowCount(int rows) override;
-    std::string_view Cell(int col, int row) const override;
-    void SetCell(int col, int row, std::string_view text) override;
-    // Room for this many rows and bytes of text, so that a long record grows in place.
-    void Reserve(std::size_t rows, std::size_t textBytes) {
-        rows_.reserve(rows);
-        text_.reserve(textBytes);
+    explicit MemoryRows(int rows = 5) : cells_(3, rows) {}
+    int RowCount() const override { return cells_.Rows(); }
+    void SetRowCount(int rows) override { cells_.SetRows(rows); }
+    std::string_view Cell(int col, int row) const override { return cells_.Cell(col, row); }
+    void SetCell(int col, int row, std::string_view text) override {
+        cells_.SetCell(col, row, text);
     }
+    void Reserve(std::size_t rows, std::size_t textBytes) { cells_.Reserve(rows, textBytes); }
 
 private:
-    // A row's cells lie side by side in text_, in column order.
-    struct Row {
-        uint64_t At = 0;
-        uint32_t Len[3] = {0, 0, 0};
-    };
-    std::vector<Row> rows_;
-    std::string text_; // rewritten rows leave their old bytes behind until a compaction
-    uint64_t live_ = 0;
-    void Compact();
+    platform::CellStore cells_;
 };
 
 // Something that yields the bytes of a file in chunks; 0 at its end.
@@ -116,6 +134,16 @@ public:
     virtual std::size_t Read(char* buf, std::size_t size) = 0;
 };
 
+// What the reader saw, for a caller that wants the details (the record checker).
+class RecordObserver {
+public:
+    virtual ~RecordObserver() = default;
+    // Each line as the first phase split it; row is its grid row.
+    virtual void OnLine(int row, const LineParts& parts) = 0;
+    // Each half-move text as the second phase decoded it, by its index in the list.
+    virtual void OnText(std::size_t index, std::string_view text, const DecodeResult& result) = 0;
+};
+
 // The reader of game records in its two phases. It keeps, beside the grid's
 // rows, which rows broke the line format, so that a re-decode of unchanged
 // rows (after an empty file) judges them alike.
@@ -123,10 +151,10 @@ class RecordReader {
 public:
     // First phase: the lines into the grid. Errors of the source propagate;
     // the rows written so far stay.
-    void ReadLines(ByteSource& source, RecordRows& rows);
+    void ReadLines(ByteSource& source, RecordRows& rows, RecordObserver* observer = nullptr);
     // Second phase: decodes rows 1..RowCount-1 into a fresh half-move list.
     // True when every row and every non-empty text decoded.
-    bool Decode(const RecordRows& rows, TGameState& g) const;
+    bool Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer = nullptr) const;
 
     uint8_t RowFaults(int row) const {
         return row >= 0 && static_cast<std::size_t>(row) < faults_.size() ? faults_[row] : 0;

@@ -1,163 +1,28 @@
+#include "CellStore.h"
 #include "Controls.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <numeric>
 
 namespace platform {
 
 namespace {
 constexpr int kRowHeight = 24;           // grid line included
 constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
-constexpr std::size_t kCompactFloor = 1 << 16;
-
-template <class V> void ReleaseSpare(V& v) {
-    if (v.capacity() > (1u << 20) && v.size() < v.capacity() / 4) v.shrink_to_fit();
-}
 } // namespace
 
-// The cells of a row lie side by side in one byte arena, in column order; a row
-// costs an offset and one length per column, however long the record.
-class TStringGrid::Store {
+// The cells, and the column widths beside them.
+class TStringGrid::Store : public CellStore {
 public:
-    int cols = 5, rows = 5, defaultWidth = 64;
+    int defaultWidth = 64;
     std::vector<int> widths = std::vector<int>(5, 64);
-
-    Store() : start_(5, 0), lens_(25, 0) {}
-
-    std::string_view Cell(int c, int r) const {
-        if (c < 0 || c >= cols || r < 0 || r >= rows) return {};
-        const uint32_t* len = &lens_[std::size_t(r) * cols];
-        if (len[c] == 0) return {};
-        const uint64_t prefix = std::accumulate(len, len + c, uint64_t{0});
-        return {arena_.data() + start_[r] + prefix, len[c]};
+    Store() : CellStore(5, 5) {}
+    void SetColumns(int n) {
+        SetCols(n);
+        widths.resize(std::size_t(Cols()), defaultWidth);
     }
-
-    void SetCell(int c, int r, std::string_view text) {
-        if (c < 0 || c >= cols || r < 0 || r >= rows) return;
-        const std::less<const char*> before;
-        if (!text.empty() && !before(text.data(), arena_.data()) &&
-            before(text.data(), arena_.data() + arena_.size()))
-            return SetCell(c, r, std::string(text)); // a view of a cell moves as we write
-        uint32_t* len = &lens_[std::size_t(r) * cols];
-        const uint64_t prefix = std::accumulate(len, len + c, uint64_t{0});
-        const uint64_t total = std::accumulate(len, len + cols, uint64_t{0});
-        const uint64_t old = len[c], tail = total - prefix - old, size = text.size();
-        if (size == 0 && old == 0) return;
-
-        // The last cell of the row that ends the arena (the reader's case): append.
-        if (tail == 0 && size >= old && (total == 0 || start_[r] + total == arena_.size())) {
-            const uint64_t base = total == 0 ? arena_.size() : start_[r];
-            if (base + prefix + size <= std::numeric_limits<uint32_t>::max()) {
-                start_[r] = static_cast<uint32_t>(base);
-                arena_.resize(base + prefix);
-                arena_.append(text);
-                len[c] = static_cast<uint32_t>(size);
-                live_ = live_ - old + size;
-                return;
-            }
-        }
-        if (size > old) {
-            const uint64_t grown = total - old + size;
-            if (total == 0) start_[r] = static_cast<uint32_t>(arena_.size());
-            const bool atEnd = start_[r] + total == arena_.size();
-            const uint64_t needed = arena_.size() + (atEnd ? size - old : grown);
-            if (needed > std::numeric_limits<uint32_t>::max()) {
-                Compact();
-                if (arena_.size() + grown > std::numeric_limits<uint32_t>::max())
-                    throw Exception("The grid cannot hold more text");
-                return SetCell(c, r, text);
-            }
-            if (atEnd) {
-                // The row being written last (the usual case) grows where it is.
-                arena_.resize(needed);
-            } else {
-                // Otherwise the row moves to the end; its old place is garbage.
-                const uint64_t from = start_[r];
-                start_[r] = static_cast<uint32_t>(arena_.size());
-                arena_.resize(needed);
-                std::memcpy(arena_.data() + start_[r], arena_.data() + from, prefix);
-                std::memcpy(arena_.data() + start_[r] + prefix + old,
-                            arena_.data() + from + prefix + old, tail);
-            }
-        }
-        char* cell = arena_.data() + start_[r] + prefix;
-        std::memmove(cell + size, cell + old, tail);
-        if (size) std::memcpy(cell, text.data(), size);
-        len[c] = static_cast<uint32_t>(size);
-        live_ = live_ - old + size;
-        if (arena_.size() > kCompactFloor && arena_.size() - live_ > arena_.size() / 2) Compact();
-    }
-
-    void SetRows(int n) {
-        n = std::max(n, 1);
-        if (n < rows) {
-            uint64_t dropped = 0, lowest = arena_.size();
-            for (int r = n; r < rows; ++r)
-                if (uint64_t t = Total(r)) {
-                    dropped += t;
-                    lowest = std::min<uint64_t>(lowest, start_[r]);
-                }
-            live_ -= dropped;
-            // Rows written last lie at the arena's end: give their bytes back.
-            if (dropped && lowest + dropped == arena_.size()) arena_.resize(lowest);
-            if (live_ == 0) arena_.clear();
-        }
-        rows = n;
-        start_.resize(std::size_t(n), 0);
-        lens_.resize(std::size_t(n) * cols, 0);
-    }
-
-    // Spare room is given back once the writing is over (the view's refresh), not on
-    // every shrink: a reader that cuts the grid to one row and refills it keeps its room.
-    void Trim() {
-        ReleaseSpare(start_);
-        ReleaseSpare(lens_);
-        ReleaseSpare(arena_);
-    }
-
-    void SetCols(int n) {
-        n = std::max(n, 1);
-        std::vector<uint32_t> lens(std::size_t(rows) * n, 0);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < std::min(n, cols); ++c)
-                lens[std::size_t(r) * n + c] = lens_[std::size_t(r) * cols + c];
-        // Cells of dropped columns end each slot, so cutting them needs no moves.
-        for (int r = 0; r < rows; ++r)
-            for (int c = n; c < cols; ++c) live_ -= lens_[std::size_t(r) * cols + c];
-        lens_ = std::move(lens);
-        cols = n;
-        widths.resize(std::size_t(n), defaultWidth);
-    }
-
-private:
-    uint64_t Total(int r) const {
-        const uint32_t* len = &lens_[std::size_t(r) * cols];
-        return std::accumulate(len, len + cols, uint64_t{0});
-    }
-
-    void Compact() {
-        std::string packed;
-        packed.reserve(live_);
-        for (int r = 0; r < rows; ++r) {
-            const uint64_t t = Total(r);
-            const uint32_t at = static_cast<uint32_t>(packed.size());
-            // An empty row's place may be stale (past a trimmed end): never read it.
-            if (t) packed.append(arena_.data() + start_[r], t);
-            start_[r] = at;
-        }
-        arena_ = std::move(packed);
-    }
-
-    std::string arena_;
-    std::vector<uint32_t> start_;
-    std::vector<uint32_t> lens_;
-    uint64_t live_ = 0;
 };
 
 // Row 0 of the store is the header; the view sees rows 1.. as its rows. Changes
@@ -196,10 +61,10 @@ public:
     void Refresh() {
         pending_ = false;
         store_.Trim();
-        if (rows_ != store_.rows - 1 || cols_ != store_.cols) {
+        if (rows_ != store_.Rows() - 1 || cols_ != store_.Cols()) {
             beginResetModel();
-            rows_ = store_.rows - 1;
-            cols_ = store_.cols;
+            rows_ = store_.Rows() - 1;
+            cols_ = store_.Cols();
             endResetModel();
         } else {
             if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
@@ -210,7 +75,7 @@ public:
 
     void ApplyWidths() {
         QHeaderView* header = view_->horizontalHeader();
-        for (int c = 0; c < std::min(cols_, store_.cols); ++c)
+        for (int c = 0; c < std::min(cols_, store_.Cols()); ++c)
             if (header->sectionSize(c) != store_.widths[c])
                 header->resizeSection(c, store_.widths[c]);
     }
@@ -269,16 +134,16 @@ TStringGrid::~TStringGrid() {
     widget_ = nullptr;
 }
 
-int TStringGrid::ColCount() const { return store_->cols; }
-int TStringGrid::RowCount() const { return store_->rows; }
+int TStringGrid::ColCount() const { return store_->Cols(); }
+int TStringGrid::RowCount() const { return store_->Rows(); }
 
 void TStringGrid::SetColCount(int cols) {
-    store_->SetCols(cols);
+    store_->SetColumns(cols);
     if (widget_) model_->Schedule();
 }
 
 void TStringGrid::SetRowCount(int rows) {
-    store_->SetRows(rows);
+    store_->SetRows(std::max(rows, 1));
     if (widget_) model_->Schedule();
 }
 
@@ -292,11 +157,11 @@ void TStringGrid::SetDefaultColWidth(int width) {
 }
 
 int TStringGrid::ColWidth(int col) const {
-    return col >= 0 && col < store_->cols ? store_->widths[col] : store_->defaultWidth;
+    return col >= 0 && col < store_->Cols() ? store_->widths[col] : store_->defaultWidth;
 }
 
 void TStringGrid::SetColWidth(int col, int width) {
-    if (col < 0 || col >= store_->cols) return;
+    if (col < 0 || col >= store_->Cols()) return;
     store_->widths[col] = width;
     if (widget_) model_->ApplyWidths();
 }

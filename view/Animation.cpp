@@ -11,11 +11,10 @@ MovingPiece OrdinaryPiece(const chess::TTurn& t, int kind, int side) {
 }
 
 std::array<MovingPiece, 2> Castling(bool isLong, int side) {
-    const int top = side == 1 ? 16 : 352;
-    const int kingFile = 161;
-    const int rookFile = isLong ? 353 : 17;
-    return {MovingPiece{side, kingFile, top, rookFile, top},
-            MovingPiece{3 * side, rookFile, top, kingFile, top}};
+    const chess::TCastlingSquares c = chess::CastlingSquares(isLong, side);
+    const TRect king = SquareRect(c.KingFile, c.Rank), rook = SquareRect(c.RookFile, c.Rank);
+    return {MovingPiece{chess::King * side, king.Left, king.Top, rook.Left, rook.Top},
+            MovingPiece{chess::Rook * side, rook.Left, rook.Top, king.Left, king.Top}};
 }
 
 void DrawFrame(TBitmap& board, TBitmap& saved, TPictureSet& set,

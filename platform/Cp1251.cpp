@@ -25,16 +25,8 @@ std::string FromUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t c = b;
-        std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-        if (n > 1) {
-            c = b & (0x7F >> n);
-            for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
-                c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += n;
-        int code = FromUnicode(c);
+        const char32_t c = NextUtf8(utf8, i);
+        const int code = c == kBadUtf8 ? -1 : FromUnicode(c);
         out += code < 0 ? '?' : static_cast<char>(code);
     }
     return out;

@@ -33,6 +33,40 @@ constexpr int FromUnicode(char32_t c) {
     return -1;
 }
 
+inline constexpr char32_t kBadUtf8 = 0xFFFFFFFF;
+
+// The code point that starts at s[i], advancing i past it. A malformed sequence
+// (a stray continuation byte, a cut-off, overlong or surrogate form, a value past
+// U+10FFFF) gives kBadUtf8 and advances i by one byte.
+constexpr char32_t NextUtf8(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    const std::size_t n = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+        ++i;
+        return kBadUtf8;
+    }
+    char32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto cont = static_cast<unsigned char>(s[i + k]);
+        if ((cont & 0xC0) != 0x80) {
+            ++i;
+            return kBadUtf8;
+        }
+        c = (c << 6) | (cont & 0x3Fu);
+    }
+    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return kBadUtf8;
+    }
+    i += n;
+    return c;
+}
+
 template <std::size_t N> struct Text {
     char data[N]{};
     std::size_t size = 0;
@@ -45,24 +79,11 @@ template <std::size_t N> struct Text {
 // A UTF-8 literal as Windows-1251 bytes, checked while compiling.
 template <std::size_t N> consteval Text<N> Lit(const char (&utf8)[N]) {
     Text<N> t;
-    std::size_t i = 0;
-    while (i + 1 < N) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t c;
-        if (b < 0x80) {
-            c = b;
-            i += 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            i += 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-            i += 3;
-        } else {
-            throw "four-byte UTF-8 has no Windows-1251 form";
-        }
-        int code = FromUnicode(c);
+    const std::string_view s(utf8, N - 1);
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = NextUtf8(s, i);
+        if (c == kBadUtf8) throw "malformed UTF-8";
+        const int code = FromUnicode(c);
         if (code < 0) throw "character missing from Windows-1251";
         t.data[t.size++] = static_cast<char>(code);
     }
@@ -71,7 +92,7 @@ template <std::size_t N> consteval Text<N> Lit(const char (&utf8)[N]) {
 
 // Windows-1251 bytes to UTF-8, for display and terminals.
 std::string ToUtf8(std::string_view bytes);
-// UTF-8 to Windows-1251; characters the code page lacks become '?'.
+// UTF-8 to Windows-1251; malformed bytes and characters the code page lacks become '?'.
 std::string FromUtf8(std::string_view utf8);
 
 } // namespace cp1251
