@@ -2,8 +2,7 @@
 // Long game records for the benchmarks: pseudo-random half-moves that the
 // program's rules replay to the end (each names the piece that stands on its
 // source square), so the checker's replay runs over the whole record too.
-#include "Cp1251.h"
-#include "Game.h"
+#include "Record.h"
 
 #include <cstdint>
 #include <fstream>
@@ -16,15 +15,17 @@ namespace benchrec {
 // One half-move text: piece letter, squares, now and then a check mark or castling.
 inline std::string HalfMove(chess::TGameState& g, int side, std::mt19937& rng) {
     using namespace chess;
-    const int back = side == 1 ? 1 : 8;
-    if (g.Field[5][back] == side && rng() % 20 == 0) {
-        for (int rookFile : {8, 1})
-            if (g.Field[rookFile][back] == Rook * side) {
+    const TCastlingSquares home = CastlingSquares(false, side);
+    if (g.Field[home.KingFile][home.Rank] == King * side && rng() % 20 == 0) {
+        for (bool isLong : {false, true}) {
+            const TCastlingSquares c = CastlingSquares(isLong, side);
+            if (g.Field[c.RookFile][c.Rank] == Rook * side) {
                 // The program exchanges king and rook.
-                g.Field[5][back] = Rook * side;
-                g.Field[rookFile][back] = side;
-                return rookFile == 8 ? "0-0" : "0-0-0";
+                g.Field[c.KingFile][c.Rank] = Rook * side;
+                g.Field[c.RookFile][c.Rank] = King * side;
+                return std::string(isLong ? kLongCastlingText : kShortCastlingText);
             }
+        }
     }
     for (;;) {
         const int ff = 1 + static_cast<int>(rng() % 8), fr = 1 + static_cast<int>(rng() % 8);
@@ -33,22 +34,7 @@ inline std::string HalfMove(chess::TGameState& g, int side, std::mt19937& rng) {
         if (code * side <= 0 || g.Field[tf][tr] != 0) continue;
         g.Field[tf][tr] = code;
         g.Field[ff][fr] = 0;
-        static constexpr auto kKing = cp1251::Lit("Кр");
-        static constexpr auto kQueen = cp1251::Lit("Ф");
-        static constexpr auto kRook = cp1251::Lit("Л");
-        static constexpr auto kBishop = cp1251::Lit("С");
-        static constexpr auto kKnight = cp1251::Lit("К");
-        std::string t;
-        switch (code * side) {
-        case King: t = kKing.str(); break;
-        case Queen: t = kQueen.str(); break;
-        case Rook: t = kRook.str(); break;
-        case Bishop: t = kBishop.str(); break;
-        case Knight: t = kKnight.str(); break;
-        default: break;
-        }
-        t += {static_cast<char>('a' + ff - 1), static_cast<char>('0' + fr), '-',
-              static_cast<char>('a' + tf - 1), static_cast<char>('0' + tr)};
+        std::string t = MoveText(code * side, TTurn{ff, fr, tf, tr});
         if (rng() % 12 == 0) t += '+';
         return t;
     }

@@ -17,9 +17,9 @@ TurnPlan PlanTurn(const TGameState& g) {
     if (p.Turn == kLongCastling || p.Turn == kShortCastling) {
         const bool isLong = p.Turn == kLongCastling;
         const TCastlingSquares c = CastlingSquares(isLong, s);
-        const bool ok = g.Field[c.KingFile][c.Rank] == King * s &&
-                        g.Field[c.RookFile][c.Rank] == Rook * s;
-        p.Action = !ok     ? TurnAction::WrongPiece
+        const bool ok =
+            g.Field[c.KingFile][c.Rank] == King * s && g.Field[c.RookFile][c.Rank] == Rook * s;
+        p.Action = !ok      ? TurnAction::WrongPiece
                    : isLong ? TurnAction::LongCastling
                             : TurnAction::ShortCastling;
         return p;

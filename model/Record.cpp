@@ -42,6 +42,18 @@ int32_t PieceKindOf(std::string_view t) {
 
 bool IsPieceLetter(char c) { return PieceKindOf(std::string_view(&c, 1)) != Pawn; }
 
+std::string SquareName(int32_t file, int32_t rank) {
+    return {static_cast<char>('a' + file - FileA), static_cast<char>('1' + rank - Rank1)};
+}
+
+std::string MoveText(int32_t kind, const TTurn& t) {
+    std::string text(PieceLetters(kind));
+    text += SquareName(t.FromFile, t.FromRank);
+    text += '-';
+    text += SquareName(t.ToFile, t.ToRank);
+    return text;
+}
+
 char CastlingMark(std::string_view rest) {
     if (rest.empty()) return ' ';
     if (rest.size() != 1 || kCastlingMarks.view().find(rest[0]) == std::string_view::npos) return 0;
@@ -64,7 +76,8 @@ DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& ma
     DecodeResult r;
     if (t.starts_with(kShortCastlingText)) {
         const bool isLong = t.starts_with(kLongCastlingText);
-        const char m = CastlingMark(t.substr(isLong ? kLongCastlingText.size() : kShortCastlingText.size()));
+        const char m =
+            CastlingMark(t.substr(isLong ? kLongCastlingText.size() : kShortCastlingText.size()));
         if (m != 0) {
             turn = isLong ? kLongCastling : kShortCastling;
             mark = m;

@@ -34,11 +34,16 @@ int32_t PieceKindOf(std::string_view text);
 // True for a character that names a piece when it starts a text.
 bool IsPieceLetter(char c);
 
+// A square as the record writes it: "e2".
+std::string SquareName(int32_t file, int32_t rank);
+// An ordinary half-move as the record writes it, without a mark: "Кg1-f3".
+std::string MoveText(int32_t kind, const TTurn& turn);
+
 // Castling is one of these texts with nothing before it and at most one mark after it.
 inline constexpr std::string_view kShortCastlingText = "0-0";
 inline constexpr std::string_view kLongCastlingText = "0-0-0";
 // The marks a castling text may end with; each x, Latin or Cyrillic, is stored as 'x'.
-inline constexpr auto kCastlingMarks = cp1251::Lit("+*xXхХ");
+inline constexpr auto kCastlingMarks = cp1251::Lit("+xXхХ*");
 // The mark stored for what follows a castling text: ' ' for nothing, 0 when
 // the rest makes it no castling text.
 char CastlingMark(std::string_view rest);

@@ -1,0 +1,67 @@
+#include "Check.h"
+
+#include "Sys.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace checkrecord {
+
+namespace {
+
+// The system's reason from the text of a file error: what follows the quoted path.
+std::string Reason(const std::string& message) {
+    const std::size_t p = message.rfind("\". ");
+    return p == std::string::npos ? message : message.substr(p + 3);
+}
+
+void Usage(std::ostream& o) {
+    o << "Использование: chessreplay-check ФАЙЛ...\n"
+         "Проверяет записи партий так же, как их читает и воспроизводит chessreplay,\n"
+         "и сообщает о каждой ошибке строкой ФАЙЛ:СТРОКА:СТОЛБЕЦ: ошибка: ...\n"
+         "Коды выхода: 0 — все записи загружаются и воспроизводятся до конца,\n"
+         "1 — есть ошибки, 2 — файл не удается прочитать.\n";
+}
+
+} // namespace
+
+int CheckFile(const std::string& path, std::ostream& out, std::ostream& err) {
+    std::string bytes;
+    try {
+        platform::TReadFile file(path);
+        bytes = file.ReadAll();
+    } catch (const platform::EInOutError& e) {
+        out.flush();
+        err << path << ": ошибка: не удается прочитать файл: " << Reason(e.what()) << '\n';
+        return 2;
+    }
+    return CheckBytes(path, bytes, out).ExitCode();
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    bool options = true;
+    for (const std::string& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "--help" || a == "-h")) {
+            Usage(out);
+            return 0;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            err << "chessreplay-check: неизвестный параметр " << a << '\n';
+            Usage(err);
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        Usage(err);
+        return 2;
+    }
+    int code = 0;
+    for (const std::string& f : files) code = std::max(code, CheckFile(f, out, err));
+    return code;
+}
+
+} // namespace checkrecord
