@@ -5,11 +5,8 @@
 
 #include "Animation.h"
 #include "Board.h"
-#include "Record.h"
-
-#ifdef CHESSREPLAY_HAVE_CHECK
 #include "Check.h"
-#endif
+#include "Record.h"
 
 #include <benchmark/benchmark.h>
 
@@ -181,7 +178,6 @@ void BM_DecodeText(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeText);
 
-#ifdef CHESSREPLAY_HAVE_CHECK
 // chessreplay-check on one file: read, reader, decode, scan and the full replay.
 void BM_Check(benchmark::State& state) {
     const std::string& path = RecordPath(static_cast<int>(state.range(0)));
@@ -201,7 +197,6 @@ void BM_Check(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_Check)->Arg(1000000)->Unit(benchmark::kMillisecond);
-#endif
 
 } // namespace
 

@@ -18,21 +18,19 @@ probe=$build/bench/screen-probe
 harness=$build/bench/window-harness
 minimal=$build/bench/minimal-window
 
+source "$root/tools/deps.sh"
 tmp=$(mktemp -d -t chessreplay-timing.XXXXXX)
-xvfb_pid=""
+XVFB_PID=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$tmp/displayfd" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r display_number <"$tmp/displayfd"
-export DISPLAY=:$display_number QT_QPA_PLATFORM=xcb
+start_xvfb
+export QT_QPA_PLATFORM=xcb
 echo "Xvfb on $DISPLAY; $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 cd "$root/data" # the program's working folder: its pictures

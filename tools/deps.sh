@@ -1,7 +1,10 @@
 # Installs what building, running and testing need, when it is missing.
 # Sourced by ./run and ./test.
-CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
-  libclang-rt-14-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils imagemagick python3)
+CHESSREPLAY_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd) # still right after a cd
+# clang, libclang-rt-dev and clang-format are Debian's default LLVM (14 on Debian 12), one version.
+CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format qt6-base-dev libgl-dev
+  libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils imagemagick
+  python3)
 
 ensure_deps() {
   local missing=()
@@ -25,15 +28,11 @@ ensure_runtime_dir() {
   fi
 }
 
-# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
+# Starts Xvfb on a free display (tools/xvfb.sh; SCREEN as WxHxD, optional); sets DISPLAY
+# and XVFB_PID. Fails when the server does not come up.
 start_xvfb() {
-  local fifo
-  fifo=$(mktemp -u /tmp/chessreplay-xvfb.XXXXXX)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  local num
-  read -r num <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=":$num"
+  local out
+  out=$("$CHESSREPLAY_TOOLS/xvfb.sh" "$@") || return 1
+  read -r DISPLAY XVFB_PID <<<"$out"
+  export DISPLAY
 }

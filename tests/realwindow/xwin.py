@@ -3,6 +3,7 @@ and computes the expected board independently from the picture files."""
 import atexit
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -15,21 +16,15 @@ _display = None
 
 
 def start_xvfb(screen="1280x1024x24"):
-    """Starts a virtual X server on a free display, ended with this process."""
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen,
-                             "-noreset", "-nolisten", "tcp"], pass_fds=(w,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    num = b""
-    while not num.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        num += chunk
-    os.close(r)
-    atexit.register(proc.kill)
-    return ":" + num.decode().strip()
+    """Starts a virtual X server on a free display (tools/xvfb.sh, as the shell
+    scripts do), ended with this process."""
+    r = subprocess.run([os.path.join(ROOT, "tools", "xvfb.sh"), screen],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError("Xvfb did not start: " + r.stderr.strip())
+    disp, pid = r.stdout.split()
+    atexit.register(os.kill, int(pid), signal.SIGTERM)
+    return disp
 
 
 def display():
