@@ -44,7 +44,10 @@ constexpr char32_t NextUtf8(std::string_view s, std::size_t& i) {
         ++i;
         return b;
     }
-    const std::size_t n = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    const std::size_t n = (b & 0xE0) == 0xC0   ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 0;
     if (n == 0 || i + n > s.size()) {
         ++i;
         return kBadUtf8;

@@ -4,11 +4,6 @@
 
 namespace checkrecord {
 
-std::string SquareName(int32_t file, int32_t rank) {
-    return {static_cast<char>('a' + file - chess::FileA),
-            static_cast<char>('1' + rank - chess::Rank1)};
-}
-
 std::string PieceWords(int32_t code) {
     if (code == 0) return "пусто";
     const int32_t kind = code < 0 ? -code : code;
