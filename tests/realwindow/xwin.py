@@ -5,7 +5,7 @@ import os
 import re
 import signal
 import subprocess
-import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -154,11 +154,27 @@ SPRITES = {1: "WK", 2: "WQ", 3: "WL", 4: "WE", 5: "WH", 6: "WT"}
 MASKS = {1: "KM", 2: "QM", 3: "LM", 4: "EM", 5: "HM", 6: "TM"}
 
 
-# The program's rules, as the record tool replays them: one implementation.
-sys.path.insert(0, os.path.join(ROOT, "tools"))
-import replay_check  # noqa: E402
+CHECK = os.environ.get("CHESSREPLAY_CHECK",
+                       os.path.join(ROOT, "build", "tools", "check", "chessreplay-check"))
 
-initial_field = replay_check.initial_field
+
+def fen_field(fen):
+    """{(file, rank): code} of a FEN position, white positive."""
+    field = {}
+    for i, row in enumerate(fen.split()[0].split("/")):
+        f = 1
+        for ch in row:
+            if ch.isdigit():
+                f += int(ch)
+                continue
+            field[(f, 8 - i)] = "KQRBNP".index(ch.upper()) + 1 if ch.isupper() else \
+                -("kqrbnp".index(ch) + 1)
+            f += 1
+    return field
+
+
+def initial_field():
+    return fen_field("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")
 
 
 def composite(field):
@@ -190,11 +206,11 @@ def differing(a, b):
 
 
 def replay(lines):
-    """The field after the record's lines (UTF-8 text), by the program's rules."""
-    pairs, _ = replay_check.read_lines("".join(l + "\r\n" for l in lines).encode("cp1251"))
-    moves = [(n, side, text, replay_check.decode(text))
-             for n, (white, black) in enumerate(pairs, 1)
-             for side, text in (("white", white), ("black", black)) if text]
-    field, error = replay_check.replay(moves)
-    assert error is None, error
-    return field
+    """The field after the record's lines (UTF-8 text), as the program's own reader
+    and rules replay them (the record checker)."""
+    with tempfile.NamedTemporaryFile(suffix=".txt") as f:
+        f.write("".join(l + "\r\n" for l in lines).encode("cp1251"))
+        f.flush()
+        r = subprocess.run([CHECK, "--position", f.name], capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return fen_field(r.stdout.rsplit("позиция: ", 1)[1])

@@ -279,6 +279,26 @@ TEST(Check, SummaryLine) {
     for (const Case& c : cases) EXPECT_EQ(Check(c.record).summary, c.summary) << c.record;
 }
 
+TEST(Check, PositionWhereTheReplayStops) {
+    struct Case {
+        const char* record;
+        const char* fen;
+    };
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5\n0-0;", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQRBNK b - - 0 2"},
+        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8; Кf8-g6",
+         "Pnbqkbnr/p1ppppp1/8/8/8/8/1PPPPPpP/RNBQKBNR b - - 0 5"}, // stops at the wrong piece
+        {"e2-e4;e7-e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        checkrecord::CheckBytes("t.txt", cp1251::FromUtf8(c.record), out, {.Position = true});
+        const std::vector<std::string> lines = SplitLines(out.str());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), std::string("t.txt: позиция: ") + c.fen) << c.record;
+    }
+}
+
 TEST(Check, ExitCodes) {
     TempDir dir;
     const std::string clean = dir.Write("clean.txt", kClean);

@@ -68,6 +68,12 @@ public:
         out << "; ошибок: " << v_.Errors << ", предупреждений: " << v_.Warnings << '\n';
     }
 
+    // Where the replay stopped; the start position when it was not checked.
+    void Position(std::ostream& out, std::string_view name) {
+        if (!v_.Replayed) ResetGame(g_);
+        out << name << ": позиция: " << Fen(g_) << '\n';
+    }
+
     void OnLine(int row, const LineParts& parts) override {
         separators_.resize(static_cast<std::size_t>(row) + 1, -1);
         separators_[static_cast<std::size_t>(row)] = static_cast<int16_t>(parts.Separator);
@@ -241,10 +247,12 @@ private:
 
 } // namespace
 
-Verdict CheckBytes(std::string_view name, std::string_view bytes, std::ostream& out) {
+Verdict CheckBytes(std::string_view name, std::string_view bytes, std::ostream& out,
+                   const Options& options) {
     Checker c(name, bytes, out);
     Verdict v = c.Run();
     c.Summary(out, name);
+    if (options.Position) c.Position(out, name);
     return v;
 }
 

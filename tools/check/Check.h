@@ -23,11 +23,18 @@ struct Verdict {
     int ExitCode() const { return Errors > 0 ? 1 : 0; }
 };
 
+struct Options {
+    // After the summary, the position where the replay stopped, in FEN.
+    bool Position = false;
+};
+
 // Checks one record held in memory; name is the file name used in the messages.
-Verdict CheckBytes(std::string_view name, std::string_view bytes, std::ostream& out);
+Verdict CheckBytes(std::string_view name, std::string_view bytes, std::ostream& out,
+                   const Options& options = {});
 
 // Reads and checks one file: 0 clean, 1 errors, 2 unreadable (reported on err).
-int CheckFile(const std::string& path, std::ostream& out, std::ostream& err);
+int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
+              const Options& options = {});
 
 // The command line without the program name; returns the exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -16,16 +16,19 @@ std::string Reason(const std::string& message) {
 }
 
 void Usage(std::ostream& o) {
-    o << "Использование: chessreplay-check ФАЙЛ...\n"
+    o << "Использование: chessreplay-check [--position] ФАЙЛ...\n"
          "Проверяет записи партий так же, как их читает и воспроизводит chessreplay,\n"
          "и сообщает о каждой ошибке строкой ФАЙЛ:СТРОКА:СТОЛБЕЦ: ошибка: ...\n"
          "Коды выхода: 0 — все записи загружаются и воспроизводятся до конца,\n"
-         "1 — есть ошибки, 2 — файл не удается прочитать.\n";
+         "1 — есть ошибки, 2 — файл не удается прочитать.\n"
+         "--position: после итоговой строки позиция, на которой остановилось\n"
+         "воспроизведение, в нотации FEN.\n";
 }
 
 } // namespace
 
-int CheckFile(const std::string& path, std::ostream& out, std::ostream& err) {
+int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
+              const Options& options) {
     std::string bytes;
     try {
         platform::TReadFile file(path);
@@ -35,11 +38,12 @@ int CheckFile(const std::string& path, std::ostream& out, std::ostream& err) {
         err << path << ": ошибка: не удается прочитать файл: " << Reason(e.what()) << '\n';
         return 2;
     }
-    return CheckBytes(path, bytes, out).ExitCode();
+    return CheckBytes(path, bytes, out, options).ExitCode();
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string> files;
+    Options chosen;
     bool options = true;
     for (const std::string& a : args) {
         if (options && a == "--") {
@@ -47,6 +51,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         } else if (options && (a == "--help" || a == "-h")) {
             Usage(out);
             return 0;
+        } else if (options && a == "--position") {
+            chosen.Position = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
             err << "chessreplay-check: неизвестный параметр " << a << '\n';
             Usage(err);
@@ -60,7 +66,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     int code = 0;
-    for (const std::string& f : files) code = std::max(code, CheckFile(f, out, err));
+    for (const std::string& f : files) code = std::max(code, CheckFile(f, out, err, chosen));
     return code;
 }
 

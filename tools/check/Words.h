@@ -18,6 +18,10 @@ using chess::SquareName;
 // What stands on a square, in words: "пусто", "белый конь", "черная ладья".
 std::string PieceWords(int32_t code);
 
+// The position in Forsyth-Edwards notation (no castling or en passant rights:
+// the program knows none).
+std::string Fen(const chess::TGameState& g);
+
 // A record's text in quotes, decoded for the terminal.
 struct Quoted {
     std::string_view cp;
