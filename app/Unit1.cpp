@@ -9,8 +9,8 @@
 TForm1* Form1 = nullptr;
 chess::TGameState Game;
 view::TPictureSet Pictures;
-chess::RecordReader Reader;
-bool FailureBoxOpen = false;
+
+using namespace platform;
 
 namespace {
 
@@ -116,6 +116,8 @@ void TForm1::FormCreate(TObject*) {
     chess::SetInitialPosition(Game);
     view::LoadEmptyBoard(Pictures);
     StringGrid1->SetColWidth(0, 30);
+    // The move columns share the width less 60, not less the number column's 30:
+    // that is how the window was laid out, and it makes them 78 pixels each.
     StringGrid1->SetColWidth(1, static_cast<int>(std::lrint((StringGrid1->Width() - 60) / 2.0)));
     StringGrid1->SetColWidth(2, static_cast<int>(std::lrint((StringGrid1->Width() - 60) / 2.0)));
     StringGrid1->SetCell(0, 0, "No");
@@ -180,6 +182,8 @@ void TForm1::DoTurn() {
     // ticks and steps return at once so boxes do not pile up.
     if (FailureBoxOpen) return;
     const chess::TurnPlan plan = chess::PlanTurn(Game);
+    // The success flag and the closing DrawField keep the order of drawing the
+    // window has always had: a half-move draws twice, a failure draws after its restart.
     bool success = false;
     switch (plan.Action) {
     case chess::TurnAction::None:
@@ -187,9 +191,7 @@ void TForm1::DoTurn() {
         // the replay ends here without a change.
         return;
     case chess::TurnAction::WrongPiece:
-        FailureBoxOpen = true;
-        MessageBoxA(nullptr, kWrongPiece.c_str(), kWrongPiece.c_str(), MB_OK);
-        FailureBoxOpen = false;
+        ShowWrongPiece();
         Form1->SpeedButton4Click(Form1);
         break;
     default:
@@ -204,6 +206,16 @@ void TForm1::DoTurn() {
     }
     if (success) chess::AdvanceTurn(Game);
     DrawField();
+}
+
+void TForm1::ShowWrongPiece() {
+    // Cleared however the box ends, so that a failing box cannot stop the replay for good.
+    struct Guard {
+        bool& open;
+        ~Guard() { open = false; }
+    } guard{FailureBoxOpen};
+    FailureBoxOpen = true;
+    MessageBoxA(nullptr, kWrongPiece.c_str(), kWrongPiece.c_str(), MB_OK);
 }
 
 void TForm1::Animate(std::span<const view::MovingPiece> pieces) {

@@ -9,48 +9,48 @@
 #include <span>
 #include <string>
 
-using namespace platform;
-
-class TForm1 : public TForm {
+class TForm1 : public platform::TForm {
 public:
-    TImage* Image1;
-    TStringGrid* StringGrid1;
-    TSpeedButton* SpeedButton2; // Play
-    TSpeedButton* SpeedButton3; // Pause
-    TSpeedButton* SpeedButton4; // Stop
-    TSpeedButton* SpeedButton5; // Step
-    TBitBtn* BitBtn1;           // Open
-    TBitBtn* BitBtn2;           // Exit
-    TTimer* Timer1;
-    TOpenDialog* OpenDialog1;
-    TPanel* Panel1;
-    TSpinEdit* SpinEdit1;
-    TLabel* Label1;
+    platform::TImage* Image1;
+    platform::TStringGrid* StringGrid1;
+    platform::TSpeedButton* SpeedButton2; // Play
+    platform::TSpeedButton* SpeedButton3; // Pause
+    platform::TSpeedButton* SpeedButton4; // Stop
+    platform::TSpeedButton* SpeedButton5; // Step
+    platform::TBitBtn* BitBtn1;           // Open
+    platform::TBitBtn* BitBtn2;           // Exit
+    platform::TTimer* Timer1;
+    platform::TOpenDialog* OpenDialog1;
+    platform::TPanel* Panel1;
+    platform::TSpinEdit* SpinEdit1;
+    platform::TLabel* Label1;
 
     // Creates the components from the window's stored layout.
     TForm1();
 
-    void FormCreate(TObject* Sender);
+    void FormCreate(platform::TObject* Sender);
     void DrawField();
     bool Parce(const std::string& fileName);
-    void BitBtn1Click(TObject* Sender);
-    void SpeedButton4Click(TObject* Sender);
-    void SpeedButton2Click(TObject* Sender);
-    void SpeedButton3Click(TObject* Sender);
+    void BitBtn1Click(platform::TObject* Sender);
+    void SpeedButton4Click(platform::TObject* Sender);
+    void SpeedButton2Click(platform::TObject* Sender);
+    void SpeedButton3Click(platform::TObject* Sender);
     void DoTurn();
     void DrawTurn(int index);
     void Draw000();
     void Draw00();
-    void Timer1Timer(TObject* Sender);
-    void SpeedButton5Click(TObject* Sender);
+    void Timer1Timer(platform::TObject* Sender);
+    void SpeedButton5Click(platform::TObject* Sender);
 
 private:
     void Animate(std::span<const view::MovingPiece> pieces);
+    void ShowWrongPiece();
+
+    chess::RecordReader Reader; // which grid rows broke the line format
+    bool FailureBoxOpen = false; // the wrong-piece box is on the screen
 };
 
 // Module state, alive for the whole run.
 extern TForm1* Form1;
 extern chess::TGameState Game;     // Field, Side, MoveNo, AutoPlay and the half-move list
 extern view::TPictureSet Pictures; // Sprites and Masks
-extern chess::RecordReader Reader; // which grid rows broke the line format
-extern bool FailureBoxOpen;        // the wrong-piece box is on the screen

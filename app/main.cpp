@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     app.Initialize();
     app.CreateForm(Form1);
     return app.Run();

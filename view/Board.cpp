@@ -18,6 +18,7 @@ void LoadSprites(TPictureSet& set) {
     for (int m = 0; m < 6; ++m) set.Masks[m] = std::make_unique<TBitmap>();
     static constexpr const char* kMaskFiles[6] = {"TM.bmp", "HM.bmp", "EM.bmp",
                                                   "LM.bmp", "QM.bmp", "KM.bmp"};
+    // Pawn's mask first: after a failing file, exactly the masks before it are loaded.
     for (int i = 0; i < 6; ++i) set.Masks[5 - i]->LoadFromFile(kMaskFiles[i]);
 }
 

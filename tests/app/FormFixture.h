@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace platform;
 
 struct BoxSeen {
     std::string Title, Text; // Windows-1251, as the program wrote them
@@ -84,8 +85,6 @@ protected:
         fs::current_path(dir_);
         Game = {};
         Pictures = {};
-        Reader = {};
-        FailureBoxOpen = false;
         Form1 = new TForm1();
         try {
             Form1->FormCreate(Form1);
@@ -103,6 +102,12 @@ protected:
     }
     void SetUp() override {
         oldHook_ = platform::SetSleepHook([](platform::DWORD) {});
+    }
+    // Ends this window and its folder, ready for the next Start().
+    void Restart() {
+        TearDown();
+        SetUp();
+        CreateError.reset();
     }
 
     // Writes a record (UTF-8 source text converted to Windows-1251) into the folder.

@@ -118,9 +118,7 @@ TEST_F(FormTest, FailedStartUpTable) {
             Form1->SpeedButton5Click(Form1);
             Form1->SpeedButton5Click(Form1); // the bishop is no bishop: one box
             EXPECT_EQ(boxes.Seen.size(), 1u);
-            TearDown();
-            SetUp();
-            CreateError.reset();
+            Restart();
         }
 }
 
