@@ -46,7 +46,7 @@ private:
     void Animate(std::span<const view::MovingPiece> pieces);
     void ShowWrongPiece();
 
-    chess::RecordReader Reader; // which grid rows broke the line format
+    chess::RecordReader Reader;  // which grid rows broke the line format
     bool FailureBoxOpen = false; // the wrong-piece box is on the screen
 };
 

@@ -90,12 +90,6 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
-void TApplication::Terminate() {
-    // Queued, so that a call before Run() still ends the loop once it starts.
-    QMetaObject::invokeMethod(
-        app_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-}
-
 void TApplication::ShowException(const std::exception& e) {
     try {
         QMessageBox box(QMessageBox::Critical, QFile::decodeName(QByteArray::fromStdString(title_)),

@@ -182,8 +182,6 @@ public:
     explicit TSpinEdit(TForm* owner);
     void SetMinValue(int v);
     void SetMaxValue(int v);
-    int MinValue() const;
-    int MaxValue() const;
     int Value() const;
     void SetValue(int v);
     std::string Text() const;
@@ -248,7 +246,6 @@ public:
     }
     // Shows the main form and runs the message loop; returns the exit code.
     int Run();
-    void Terminate();
     // The executable's name, cut before its first dot, lower case after the first character.
     const std::string& Title() const { return title_; }
     // The error box: the message plus a full stop by the rule, stop icon.

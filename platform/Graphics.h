@@ -38,7 +38,6 @@ public:
     // The result of CopyRect with SRCAND from mask, then SRCPAINT from sprite, in
     // one pass (both sources share the rectangle source). CopyMode is left alone.
     void CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, const TRect& source);
-    TBitmap& Bitmap() { return owner_; }
 
 private:
     TBitmap& owner_;

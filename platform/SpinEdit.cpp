@@ -107,8 +107,6 @@ void TSpinEdit::SetMaxValue(int v) {
     Field(widget_)->max = v;
     widget_->update();
 }
-int TSpinEdit::MinValue() const { return Field(widget_)->min; }
-int TSpinEdit::MaxValue() const { return Field(widget_)->max; }
 int TSpinEdit::Value() const { return Field(widget_)->Value(); }
 void TSpinEdit::SetValue(int v) { Field(widget_)->SetValue(v); }
 std::string TSpinEdit::Text() const { return FromQString(Field(widget_)->Text()); }

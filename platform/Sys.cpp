@@ -7,13 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#ifdef __unix__
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
-#include <fstream>
-#endif
 
 namespace platform {
 
@@ -26,8 +22,6 @@ std::string OpenErrorText(const std::string& path, const char* reason) {
 std::atomic<SleepHook> sleepHook{nullptr};
 
 } // namespace
-
-#ifdef __unix__
 
 TReadFile::TReadFile(const std::string& path) : path_(path) {
     do {
@@ -66,33 +60,6 @@ std::string TReadFile::ReadAll() {
     while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
     return out;
 }
-
-#else
-
-TReadFile::TReadFile(const std::string& path) : path_(path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw EInOutError(OpenErrorText(path, "Is a directory"));
-    in_ = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*in_) throw EInOutError(OpenErrorText(path, std::strerror(errno)));
-}
-
-TReadFile::~TReadFile() = default;
-
-std::size_t TReadFile::Read(char* buf, std::size_t size) {
-    in_->read(buf, static_cast<std::streamsize>(size));
-    if (in_->bad()) throw EInOutError("Cannot read file \"" + FullPath(path_) + "\".");
-    return static_cast<std::size_t>(in_->gcount());
-}
-
-std::string TReadFile::ReadAll() {
-    std::string out;
-    char buf[65536];
-    while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
-    return out;
-}
-
-#endif
 
 std::string FullPath(const std::string& path) {
     namespace fs = std::filesystem;

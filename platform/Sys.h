@@ -3,8 +3,6 @@
 // reading and sleeping. No Qt here, so command-line tools can use it.
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -46,11 +44,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-#ifdef __unix__
     int fd_ = -1;
-#else
-    std::unique_ptr<std::ifstream> in_; // systems without POSIX files
-#endif
     std::string path_;
 };
 

@@ -181,8 +181,7 @@ class Buttons(unittest.TestCase):
     def test_small_pictures(self):
         for name, want, needs in (
                 ('open', (18, 16), [lambda p: p[2] > 200 and p[0] < 100,        # blue arrow
-                                    lambda p: p[0] > 200 and p[1] > 150 and p[2] < 100]),
-                ('close', (18, 16), [lambda p: p[1] > 100 and p[0] < 60 and p[2] < 60])):
+                                    lambda p: p[0] > 200 and p[1] > 150 and p[2] < 100]),):
             pic = read_bmp('app/res/%s.bmp' % name)
             self.assertEqual(size(pic), want, name)
             self.assertEqual(pic[-1][0], FACE, name)

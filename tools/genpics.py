@@ -462,29 +462,6 @@ OPEN_ART = [  # 18 x 16: folder, arrow going down into it
 OPEN_PALETTE = {'.': FACE, 'k': (96, 72, 0), 'Y': (255, 236, 140), 'y': (240, 200, 40),
                 'B': (0, 0, 128), 'b': (40, 100, 255)}
 
-CLOSE_ART = [  # 18 x 16: green sign over a door standing open
-    '.....gggggggg.....',
-    '.....gGGGGGGg.....',
-    '.....gggggggg.....',
-    '..................',
-    '...kkkkkkkkkkk....',
-    '...kxxxxxxxxxk....',
-    '...kDdxxxxxxxk....',
-    '...kDddxxxxxxk....',
-    '...kDdddxxxxxk....',
-    '...kDdddxxxxxk....',
-    '...kDddydxxxxk....',
-    '...kDdddxxxxxk....',
-    '...kDdddxxxxxk....',
-    '...kDddxxxxxxk....',
-    '...kDdxxxxxxxk....',
-    '..kkkkkkkkkkkkk...',
-]
-CLOSE_PALETTE = {'.': FACE, 'k': (64, 64, 64), 'x': (24, 24, 24), 'g': (0, 128, 0),
-                 'G': (120, 220, 120),
-                 'D': (120, 60, 0), 'd': (200, 130, 50), 'y': (255, 230, 0)}
-
-
 def icon():
     """32 x 32, few colours: a board of 4-pixel squares under a knight."""
     pic = canvas(32, 32, LIGHT)
@@ -519,7 +496,6 @@ def all_pictures():
     for name in ('play', 'pause', 'stop', 'step'):
         out.append(('app/res/%s.bmp' % name, button(name)))
     out.append(('app/res/open.bmp', pixel_art(OPEN_ART, OPEN_PALETTE)))
-    out.append(('app/res/close.bmp', pixel_art(CLOSE_ART, CLOSE_PALETTE)))
     out.append(('app/res/icon.bmp', icon()))
     return out
 
