@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "Squares.h"
 
 #include <QElapsedTimer>
 #include <random>
@@ -123,6 +124,6 @@ TEST_F(FormTest, SoakOfTenThousandHalfMoves) {
         if (i == 500) afterWarmUp = ResidentKiB();
     }
     EXPECT_EQ(Game.MoveNo, 5001);
-    EXPECT_EQ(Game.Field[7][1], 5);
+    EXPECT_EQ(At(Game, "g1"), 5);
     EXPECT_LT(ResidentKiB() - afterWarmUp, 2048);
 }

@@ -1,6 +1,7 @@
 #include "Composite.h"
 #include "FormFixture.h"
 #include "Move.h"
+#include "Squares.h"
 
 #include <cmath>
 
@@ -34,10 +35,10 @@ TEST_F(FormTest, StepThroughARecordAnimatesAndEndsAtMoveNoNPlusOne) {
     EXPECT_EQ(Game.MoveNo, 5);
     EXPECT_EQ(Game.Side, 1);
     EXPECT_EQ(Status(), Cp("Ход №5 : белые. МАТ."));
-    EXPECT_EQ(Game.Field[5][1], 3);
-    EXPECT_EQ(Game.Field[8][1], 1);
-    EXPECT_EQ(Game.Field[5][8], -3);
-    EXPECT_EQ(Game.Field[8][8], -1);
+    EXPECT_EQ(At(Game, "e1"), 3);
+    EXPECT_EQ(At(Game, "h1"), 1);
+    EXPECT_EQ(At(Game, "e8"), -3);
+    EXPECT_EQ(At(Game, "h8"), -1);
     EXPECT_EQ(DifferingPixels(Form1->Image1->Picture().Image(), ExpectedBoard(Game)), 0);
 
     // At the end Step does nothing and draws nothing; Play only sets the flag.
@@ -125,7 +126,7 @@ TEST_F(FormTest, AutomaticReplayPauseAndStop) {
     Form1->SpeedButton4Click(Form1); // Stop
     EXPECT_EQ(Game.AutoPlay, 0);
     EXPECT_EQ(Game.MoveNo, 1);
-    EXPECT_EQ(Game.Field[5][2], 6);
+    EXPECT_EQ(At(Game, "e2"), 6);
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 3);
     EXPECT_TRUE(Form1->SpeedButton5->Enabled());
     EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
@@ -139,7 +140,7 @@ TEST_F(FormTest, LastLineWithOnlyWhitesHalfMoveEndsTheReplayQuietly) {
     EXPECT_TRUE(boxes.Seen.empty());
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
-    EXPECT_EQ(Game.Field[8][5], 2);
+    EXPECT_EQ(At(Game, "h5"), 2);
 }
 
 TEST_F(FormTest, WrongPieceShowsOneBoxOverTheOldBoardThenRestarts) {

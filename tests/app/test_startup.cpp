@@ -1,5 +1,6 @@
 #include "Composite.h"
 #include "FormFixture.h"
+#include "Squares.h"
 
 #include <QApplication>
 #include <QThread>
@@ -99,7 +100,7 @@ TEST_F(FormTest, FailedStartUpTable) {
                 EXPECT_TRUE(Form1->SpeedButton5->Enabled());
                 EXPECT_EQ(Game.MoveNo, 0);
                 const bool inLoadSprites = std::string(file) != "EmptyDesk.bmp";
-                EXPECT_EQ(Game.Field[5][1], inLoadSprites ? 0 : 1);
+                EXPECT_EQ(At(Game, "e1"), inLoadSprites ? 0 : 1);
             }
 
             // Every command afterwards: no half-move from index -2, no crash.

@@ -1,4 +1,5 @@
 #include "Move.h"
+#include "Squares.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ TGameState WithTurn(TTurn t, int32_t kind, int32_t side = 1) {
 }
 
 struct Square {
-    int f, r, code;
+    Sq At;
+    int32_t Code;
 };
 
 } // namespace
@@ -33,13 +35,13 @@ TEST(GameState, InitialPositionAndHalfMoveIndex) {
     TGameState g;
     EXPECT_EQ(g.MoveNo, 0);
     ResetGame(g);
-    EXPECT_EQ(g.Field[5][1], King);
-    EXPECT_EQ(g.Field[4][8], -Queen);
-    EXPECT_EQ(g.Field[1][1], Rook);
-    EXPECT_EQ(g.Field[7][8], -Knight);
-    EXPECT_EQ(g.Field[3][2], Pawn);
-    EXPECT_EQ(g.Field[3][7], -Pawn);
-    EXPECT_EQ(g.Field[4][4], 0);
+    EXPECT_EQ(At(g, "e1"), King);
+    EXPECT_EQ(At(g, "d8"), -Queen);
+    EXPECT_EQ(At(g, "a1"), Rook);
+    EXPECT_EQ(At(g, "g8"), -Knight);
+    EXPECT_EQ(At(g, "c2"), Pawn);
+    EXPECT_EQ(At(g, "c7"), -Pawn);
+    EXPECT_EQ(At(g, "d4"), 0);
     EXPECT_EQ(HalfMoveIndex(g), 0);
     AdvanceTurn(g);
     EXPECT_EQ(HalfMoveIndex(g), 1);
@@ -60,128 +62,40 @@ TEST(PlayTurn, Table) {
         TurnAction action;
         std::vector<Square> after;
     };
+    // clang-format off
     const std::vector<Case> cases = {
-        {"white short castling with f1, g1 occupied",
-         kShortCastling,
-         0,
-         1,
-         {},
-         TurnAction::ShortCastling,
-         {{5, 1, 3}, {8, 1, 1}, {6, 1, 4}, {7, 1, 5}}},
-        {"white long castling with pieces between",
-         kLongCastling,
-         0,
-         1,
-         {},
-         TurnAction::LongCastling,
-         {{5, 1, 3}, {1, 1, 1}, {2, 1, 5}, {3, 1, 4}, {4, 1, 2}}},
-        {"black long castling",
-         kLongCastling,
-         0,
-         -1,
-         {},
-         TurnAction::LongCastling,
-         {{5, 8, -3}, {1, 8, -1}, {4, 8, -2}}},
-        {"black short castling ignores e1",
-         kShortCastling,
-         0,
-         -1,
-         {{5, 1, 0}},
-         TurnAction::ShortCastling,
-         {{5, 8, -3}, {8, 8, -1}}},
-        {"short castling, h1 empty", kShortCastling, 0, 1, {{8, 1, 0}}, TurnAction::WrongPiece, {}},
-        {"short castling, black rook on h1",
-         kShortCastling,
-         0,
-         1,
-         {{8, 1, -3}},
-         TurnAction::WrongPiece,
-         {}},
-        {"short castling, black king on e1",
-         kShortCastling,
-         0,
-         1,
-         {{5, 1, -1}},
-         TurnAction::WrongPiece,
-         {}},
-        {"long castling, black rook on a1",
-         kLongCastling,
-         0,
-         1,
-         {{1, 1, -3}},
-         TurnAction::WrongPiece,
-         {}},
-        {"short castling, king not on e1",
-         kShortCastling,
-         0,
-         1,
-         {{5, 1, 0}, {6, 2, 1}},
-         TurnAction::WrongPiece,
-         {}},
-        {"castling kind is ignored",
-         kLongCastling,
-         6,
-         1,
-         {},
-         TurnAction::LongCastling,
-         {{1, 1, 1}}},
-        {"pawn e2-e4", {5, 2, 5, 4}, Pawn, 1, {}, TurnAction::Ordinary, {{5, 2, 0}, {5, 4, 6}}},
-        {"wrong kind: knight from a bishop square",
-         {3, 1, 4, 2},
-         Knight,
-         1,
-         {},
-         TurnAction::WrongPiece,
-         {}},
-        {"empty source", {5, 4, 5, 5}, Pawn, 1, {}, TurnAction::WrongPiece, {}},
-        {"opposing piece of the right kind",
-         {5, 7, 5, 5},
-         Pawn,
-         1,
-         {},
-         TurnAction::Ordinary,
-         {{5, 7, 0}, {5, 5, 6}}},
-        {"capturing one's own piece",
-         {4, 1, 5, 1},
-         Queen,
-         1,
-         {},
-         TurnAction::Ordinary,
-         {{4, 1, 0}, {5, 1, 2}}},
-        {"pawn to the last rank stays a pawn",
-         {5, 7, 5, 8},
-         Pawn,
-         1,
-         {{5, 7, 6}},
-         TurnAction::Ordinary,
-         {{5, 8, 6}}},
-        {"en passant leaves the taken pawn",
-         {5, 5, 4, 6},
-         Pawn,
-         1,
-         {{5, 5, 6}, {4, 5, -6}},
-         TurnAction::Ordinary,
-         {{5, 5, 0}, {4, 6, 6}, {4, 5, -6}}},
-        {"source equals destination",
-         {2, 1, 2, 1},
-         Knight,
-         -1,
-         {},
-         TurnAction::Ordinary,
-         {{2, 1, -5}}},
+        {"white short castling with f1, g1 occupied", kShortCastling, 0, 1, {}, TurnAction::ShortCastling, {{"e1", Rook}, {"h1", King}, {"f1", Bishop}, {"g1", Knight}}},
+        {"white long castling with pieces between", kLongCastling, 0, 1, {}, TurnAction::LongCastling, {{"e1", Rook}, {"a1", King}, {"b1", Knight}, {"c1", Bishop}, {"d1", Queen}}},
+        {"black long castling", kLongCastling, 0, -1, {}, TurnAction::LongCastling, {{"e8", -Rook}, {"a8", -King}, {"d8", -Queen}}},
+        {"black short castling ignores e1", kShortCastling, 0, -1, {{"e1", 0}}, TurnAction::ShortCastling, {{"e8", -Rook}, {"h8", -King}}},
+        {"short castling, h1 empty", kShortCastling, 0, 1, {{"h1", 0}}, TurnAction::WrongPiece, {}},
+        {"short castling, black rook on h1", kShortCastling, 0, 1, {{"h1", -Rook}}, TurnAction::WrongPiece, {}},
+        {"short castling, black king on e1", kShortCastling, 0, 1, {{"e1", -King}}, TurnAction::WrongPiece, {}},
+        {"long castling, black rook on a1", kLongCastling, 0, 1, {{"a1", -Rook}}, TurnAction::WrongPiece, {}},
+        {"short castling, king not on e1", kShortCastling, 0, 1, {{"e1", 0}, {"f2", King}}, TurnAction::WrongPiece, {}},
+        {"castling kind is ignored", kLongCastling, 6, 1, {}, TurnAction::LongCastling, {{"a1", King}}},
+        {"pawn e2-e4", Move("e2", "e4"), Pawn, 1, {}, TurnAction::Ordinary, {{"e2", 0}, {"e4", Pawn}}},
+        {"wrong kind: knight from a bishop square", Move("c1", "d2"), Knight, 1, {}, TurnAction::WrongPiece, {}},
+        {"empty source", Move("e4", "e5"), Pawn, 1, {}, TurnAction::WrongPiece, {}},
+        {"opposing piece of the right kind", Move("e7", "e5"), Pawn, 1, {}, TurnAction::Ordinary, {{"e7", 0}, {"e5", Pawn}}},
+        {"capturing one's own piece", Move("d1", "e1"), Queen, 1, {}, TurnAction::Ordinary, {{"d1", 0}, {"e1", Queen}}},
+        {"pawn to the last rank stays a pawn", Move("e7", "e8"), Pawn, 1, {{"e7", Pawn}}, TurnAction::Ordinary, {{"e8", Pawn}}},
+        {"en passant leaves the taken pawn", Move("e5", "d6"), Pawn, 1, {{"e5", Pawn}, {"d5", -Pawn}}, TurnAction::Ordinary, {{"e5", 0}, {"d6", Pawn}, {"d5", -Pawn}}},
+        {"source equals destination", Move("b1", "b1"), Knight, -1, {}, TurnAction::Ordinary, {{"b1", -Knight}}},
         {"no text: nothing happens", {0, 0, 0, 0}, 0, 1, {}, TurnAction::None, {}},
         {"off the board (failed text)", {5, 2, 5, 0}, Pawn, 1, {}, TurnAction::WrongPiece, {}},
         {"all zero squares with a kind", {0, 0, 0, 0}, Pawn, 1, {}, TurnAction::WrongPiece, {}},
-        {"kind out of range", {5, 2, 5, 4}, 7, 1, {}, TurnAction::WrongPiece, {}},
+        {"kind out of range", Move("e2", "e4"), 7, 1, {}, TurnAction::WrongPiece, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TGameState g = WithTurn(c.turn, c.kind, c.side);
-        for (const Square& s : c.setup) g.Field[s.f][s.r] = s.code;
+        for (const Square& s : c.setup) At(g, s.At) = s.Code;
         TGameState before = g;
         TurnAction a = PlayTurn(g);
         EXPECT_EQ(a, c.action) << c.name;
         for (const Square& s : c.after)
-            EXPECT_EQ(g.Field[s.f][s.r], s.code) << c.name << " " << s.f << s.r;
+            EXPECT_EQ(At(g, s.At), s.Code) << c.name << " " << s.At.File << s.At.Rank;
         switch (c.action) {
         case TurnAction::WrongPiece: {
             TGameState fresh;
@@ -212,10 +126,10 @@ TEST(PlayTurn, LiftEmptiesBothSquaresBeforePlacing) {
     TurnPlan p = PlanTurn(g);
     ASSERT_EQ(p.Action, TurnAction::Ordinary);
     LiftPieces(g, p);
-    EXPECT_EQ(g.Field[4][1], 0);
-    EXPECT_EQ(g.Field[4][7], 0); // the captured pawn is gone during the animation
+    EXPECT_EQ(At(g, "d1"), 0);
+    EXPECT_EQ(At(g, "d7"), 0); // the captured pawn is gone during the animation
     PlacePieces(g, p);
-    EXPECT_EQ(g.Field[4][7], 2);
+    EXPECT_EQ(At(g, "d7"), 2);
 }
 
 TEST(PlayTurn, NoIndexOutsideTheList) {

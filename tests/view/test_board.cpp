@@ -1,6 +1,7 @@
 #include "Board.h"
 #include "Composite.h"
 #include "Cp1251.h"
+#include "Squares.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST_F(DataDir, DrawBoardMatchesAnIndependentComposite) {
     LoadEmptyBoard(set);
     chess::TGameState g;
     chess::ResetGame(g);
-    g.Field[5][4] = 6; // a few extra pieces in the middle
-    g.Field[4][5] = -2;
+    At(g, "e4") = 6; // a few extra pieces in the middle
+    At(g, "d5") = -2;
     TBitmap board;
     board.SetSize(417, 417);
     DrawBoard(board, set, g);
