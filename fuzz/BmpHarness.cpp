@@ -1,19 +1,12 @@
 #include "BmpHarness.h"
 
+#include "Failure.h"
 #include "Graphics.h"
 
 namespace fuzzcheck {
 
-namespace {
-
-const char* lastFailure = "";
-
-bool Fail(const char* why) {
-    lastFailure = why;
-    return false;
-}
-
-} // namespace
+using detail::Fail;
+using detail::lastFailure;
 
 bool CheckBitmap(const uint8_t* data, std::size_t size, bool* loaded) {
     lastFailure = "";

@@ -1,5 +1,6 @@
 #include "RecordHarness.h"
 
+#include "Failure.h"
 #include "Game.h"
 #include "Move.h"
 #include "Record.h"
@@ -9,14 +10,10 @@
 
 namespace fuzzcheck {
 
+using detail::Fail;
+using detail::lastFailure;
+
 namespace {
-
-const char* lastFailure = "";
-
-bool Fail(const char* why) {
-    lastFailure = why;
-    return false;
-}
 
 // Serves the input in chunks of a fixed size, so lines cross chunk borders.
 class ChunkSource final : public chess::ByteSource {
