@@ -32,6 +32,10 @@ struct Options {
 Verdict CheckBytes(std::string_view name, std::string_view bytes, std::ostream& out,
                    const Options& options = {});
 
+// Reads a record file whole. On failure writes "PATH: ошибка: не удается прочитать
+// файл: REASON" to err and returns false.
+bool ReadRecordFile(const std::string& path, std::string& bytes, std::ostream& err);
+
 // Reads and checks one file: 0 clean, 1 errors, 2 unreadable (reported on err).
 int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
               const Options& options = {});

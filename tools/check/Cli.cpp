@@ -27,17 +27,22 @@ void Usage(std::ostream& o) {
 
 } // namespace
 
-int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
-              const Options& options) {
-    std::string bytes;
+bool ReadRecordFile(const std::string& path, std::string& bytes, std::ostream& err) {
     try {
         platform::TReadFile file(path);
         bytes = file.ReadAll();
+        return true;
     } catch (const platform::EInOutError& e) {
-        out.flush();
         err << path << ": ошибка: не удается прочитать файл: " << Reason(e.what()) << '\n';
-        return 2;
+        return false;
     }
+}
+
+int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
+              const Options& options) {
+    std::string bytes;
+    out.flush();
+    if (!ReadRecordFile(path, bytes, err)) return 2;
     return CheckBytes(path, bytes, out, options).ExitCode();
 }
 
