@@ -1,5 +1,7 @@
 #include "FormFixture.h"
 
+#include <QTest>
+
 namespace {
 const char* kOpera = "e2-e4; e7-e5\r\nКg1-f3; d7-d6\r\n";
 }
@@ -22,7 +24,7 @@ TEST_F(FormTest, OpenSuccessEnablesButtonsAndResetsTheGame) {
     EXPECT_FALSE(Form1->StringGrid1->Enabled());
 }
 
-TEST_F(FormTest, OpenFailureShowsTheBoxAndKeepsTheGame) {
+TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewList) {
     Start();
     ASSERT_TRUE(Open(Record("a.txt", kOpera)).empty());
     Form1->SpeedButton5Click(Form1);
@@ -37,22 +39,29 @@ TEST_F(FormTest, OpenFailureShowsTheBoxAndKeepsTheGame) {
     EXPECT_EQ(boxes[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
     EXPECT_EQ(boxes[0].Title, boxes[0].Text);
     EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
-    // Board, move number, side and automatic replay as before; the grid shows the new record.
+    // Board, move number and side as before; the grid shows the new record.
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
-    EXPECT_EQ(Game.AutoPlay, 1);
     EXPECT_EQ(Status(), status);
     EXPECT_EQ(Form1->Image1->Picture().Image(), board);
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 2);
     EXPECT_EQ(Form1->StringGrid1->Cell(2, 1), "7-e5");
-    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
-
-    // Replay goes on from the earlier position over the new, shorter list
-    // without touching anything outside the board.
+    // Automatic replay has ended and the playback buttons wait for a record that loads.
+    EXPECT_EQ(Game.AutoPlay, 0);
+    for (TSpeedButton* b :
+         {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
+        EXPECT_FALSE(b->Enabled());
     Form1->Timer1Timer(Form1);
-    Form1->SpeedButton5Click(Form1);
-    Form1->SpeedButton2Click(Form1);
+    QTest::mouseClick(Form1->SpeedButton5->Widget(), Qt::LeftButton);
+    QTest::mouseClick(Form1->SpeedButton2->Widget(), Qt::LeftButton);
+    Form1->Timer1Timer(Form1);
     EXPECT_EQ(Game.MoveNo, 2);
+    EXPECT_EQ(Game.Side, -1);
+    EXPECT_EQ(Game.AutoPlay, 0);
+    EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+
+    ASSERT_TRUE(Open(Record("a.txt", kOpera)).empty()); // a record that loads enables them again
+    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
 }
 
 TEST_F(FormTest, OpenFailureBeforeAnySuccessLeavesButtonsDisabled) {
@@ -84,9 +93,7 @@ TEST_F(FormTest, OpenCancelledOrUnreadable) {
         Form1->BitBtn1Click(Form1);
         ADD_FAILURE() << "no error for a missing file";
     } catch (const platform::EInOutError& e) {
-        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), "File not found");
     }
     expectUnchanged();
     EXPECT_THROW(Form1->Parce(dir_.string()), platform::EInOutError);

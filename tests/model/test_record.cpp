@@ -222,6 +222,11 @@ TEST(RecordReader, LoadsReplaceAndKeepAsTheGridSays) {
     EXPECT_EQ(g.Turns.size(), 6u);
     EXPECT_EQ(g.Turns[0], (TTurn{4, 2, 4, 4}));
 
+    // Empty lines at the end of a file are no rows.
+    ASSERT_TRUE(Load(reader, rows, g, "d2-d4; d7-d5\r\n\r\n\n"));
+    EXPECT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(g.Turns.size(), 2u);
+
     // A failed load: the grid shows the new record, the list what could be decoded.
     EXPECT_FALSE(Load(reader, rows, g, "e2-e4;e7-e5\n"));
     EXPECT_EQ(rows.Cell(2, 1), "7-e5");
@@ -235,7 +240,12 @@ TEST(RecordReader, LinesBreakingTheFormatFailTheLoadAndStaySoOnRedecode) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"e2-e4; e7-e5\n\n", false},           // an empty line has no semicolon
+        {"e2-e4; e7-e5\n\nd2-d4; d7-d5\n", false}, // an empty line has no semicolon
+        {"e2-e4; e7-e5\n", true},                       // empty lines at the end are no rows:
+        {"e2-e4; e7-e5\r\n\r\n", true},                  // one,
+        {"e2-e4; e7-e5\n\n\r\n\n", true},                 // several,
+        {"e2-e4; e7-e5\n\n\x1a\nd2-d4; d7-d5\n", true},  // or before the end of the file
+        {"\n\ne2-e4; e7-e5\n", false},                 // but not at its start
         {"e2-e4 e7-e5\n", false},              // no semicolon at all
         {"e2-e4-------+; e7-e5\n", false},     // white's text over 12 characters
         {"e2-e4; e7-e5------+\n", false},      // black's text over 11 characters
