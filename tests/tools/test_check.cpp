@@ -453,3 +453,33 @@ TEST(Check, AgreesWithTheProgram) {
     EXPECT_GE(wrongPieces, 3);
     EXPECT_GE(failedLoads, 3);
 }
+
+// The checker reads a UTF-8 copy of a record as the program does, and says so.
+TEST(Check, UTF8CopiesGiveTheSameVerdictWithANote) {
+    for (const auto& e : fs::directory_iterator(APP_DATA_DIR)) {
+        if (e.path().extension() != ".txt") continue;
+        const std::string bytes = ReadBytes(e.path());
+        std::ostringstream original;
+        const Verdict v = checkrecord::CheckBytes("t.txt", bytes, original);
+        for (const std::string& copy :
+             {cp1251::ToUtf8(bytes), "\xEF\xBB\xBF" + cp1251::ToUtf8(bytes)}) {
+            std::ostringstream out;
+            const Verdict w = checkrecord::CheckBytes("t.txt", copy, out);
+            EXPECT_EQ(out.str(), "t.txt: примечание: файл в кодировке UTF-8; программа читает его "
+                                 "как Windows-1251\n" +
+                                     original.str())
+                << e.path();
+            EXPECT_EQ(w.ExitCode(), v.ExitCode());
+        }
+    }
+    std::ostringstream out;
+    checkrecord::CheckBytes("t.txt",
+                            std::string("\xFF\xFE"
+                                        "e\0"
+                                        "2\0",
+                                        6),
+                            out);
+    EXPECT_EQ(SplitLines(out.str()).front(),
+              "t.txt: примечание: файл похож на UTF-16, а программа читает только Windows-1251 и "
+              "UTF-8: его байты читаются как есть");
+}
