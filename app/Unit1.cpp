@@ -100,6 +100,9 @@ TForm1::TForm1() {
     Timer1 = new TTimer(this);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetFilter(cp1251::Lit("Записи партий (*.txt)|*.txt|Все файлы (*)|*"));
+    // A file dropped on the window opens as if chosen in the dialog.
+    OnDropFiles = [this](const std::vector<std::string>& paths) { OpenRecord(paths.front()); };
 }
 
 void TForm1::FormCreate(TObject*) {

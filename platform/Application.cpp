@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QSettings>
 
 namespace platform {
@@ -73,6 +75,10 @@ TApplication::TApplication(int& argc, char** argv)
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/settings"));
     app_ = std::make_unique<App>(argc, argv);
+    // Qt's own dialogs speak Russian, like the window.
+    auto* russian = new QTranslator(app_.get());
+    if (russian->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(russian);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     QApplication::setFont(font);
@@ -93,6 +99,11 @@ void TApplication::Initialize() {}
 int TApplication::Run() {
     if (mainForm_) mainForm_->Show();
     return QApplication::exec();
+}
+
+void TApplication::Queue(std::function<void()> f) {
+    QMetaObject::invokeMethod(
+        app_.get(), [f = std::move(f)] { detail::Guarded(f); }, Qt::QueuedConnection);
 }
 
 void TApplication::ShowException(const std::exception& e) {

@@ -1,6 +1,11 @@
+#include "CommandLine.h"
 #include "FormFixture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 const char* kOpera = "e2-e4; e7-e5\r\nКg1-f3; d7-d6\r\n";
@@ -171,4 +176,86 @@ TEST_F(FormTest, UTF8WithACharacterOutsideTheCodePageIsReadAsBytes) {
     EXPECT_EQ(boxes.size(), 0u); // black's knight reads as a pawn move, as it did
     EXPECT_EQ(Form1->StringGrid1->Cell(1, 2), "\xD0\x9Ag1-f3"); // the UTF-8 bytes, one a character
     EXPECT_EQ(Game.TurnKinds[2], chess::Pawn);
+}
+
+TEST(CommandLine, Table) {
+    using A = TCommandLine::TAction;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{}, A::Run, {}},
+        {{"a.txt"}, A::Run, {"a.txt"}},
+        {{"a.txt", "b.txt"}, A::Run, {"a.txt", "b.txt"}},
+        {{"--help"}, A::Help, {}},
+        {{"a.txt", "--version"}, A::Version, {"a.txt"}},
+        {{"-x", "a.txt"}, A::Unknown, {"a.txt"}},
+        {{"--", "--help", "-x"}, A::Run, {"--help", "-x"}},
+        {{"-"}, A::Run, {"-"}},
+    };
+    for (const Case& c : cases) {
+        const TCommandLine got = ParseCommandLine(c.args);
+        EXPECT_EQ(got.Action, c.action) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(got.Files, c.files) << ::testing::PrintToString(c.args);
+    }
+}
+
+namespace {
+
+// What a file manager sends: one drag entering the window, then the drop.
+bool Drop(const std::vector<fs::path>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p.string()));
+    data.setUrls(urls);
+    QWidget* window = Form1->Widget();
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    testutil::ProcessEventsFor(20);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST_F(FormTest, AFileDroppedOnTheWindowOpensAsIfChosen) {
+    Start();
+    fs::create_directory(dir_ / "folder");
+    EXPECT_FALSE(Drop({dir_ / "folder"})); // refused: the no-drop cursor
+    EXPECT_FALSE(Form1->SpeedButton5->Enabled());
+    const std::string first = Record("first.txt", kOpera);
+    const std::string second = Record("second.txt", "d2-d4; d7-d5\r\n");
+    EXPECT_TRUE(Drop({dir_ / "folder", first, second})); // the first file of several
+    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 2), Cp("Кg1-f3"));
+    BoxAnswerer boxes;
+    EXPECT_TRUE(Drop({Record("bad.txt", "O-O; e7-e5\r\n")}));
+    ASSERT_EQ(boxes.Seen.size(), 1u);
+    EXPECT_EQ(boxes.Seen[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
+}
+
+TEST_F(FormTest, TheDialogSpeaksRussianListsRecordsFirstAndReturnsToTheLastFolder) {
+    Start();
+    fs::create_directory(dir_ / "games");
+    const std::string record = Record("games/a.txt", kOpera);
+    QStringList filters;
+    QString lookIn, folder;
+    testutil::AnswerFileDialog(QString::fromStdString(record), 0, [&](QFileDialog* d) {
+        filters = d->nameFilters();
+        lookIn = d->labelText(QFileDialog::LookIn);
+        folder = d->directory().absolutePath();
+    });
+    Form1->BitBtn1Click(Form1);
+    EXPECT_EQ(filters, QStringList({QString::fromUtf8("Записи партий (*.txt)"),
+                                    QString::fromUtf8("Все файлы (*)")}));
+    EXPECT_EQ(lookIn, QString::fromUtf8("Перейти к:"));
+    EXPECT_EQ(folder.toStdString(), fs::current_path().string()); // the working folder at first
+    testutil::AnswerFileDialog(QString(), 0,
+                               [&](QFileDialog* d) { folder = d->directory().absolutePath(); });
+    Form1->BitBtn1Click(Form1);
+    EXPECT_EQ(folder.toStdString(), (dir_ / "games").string()); // then where the last record was
 }
