@@ -7,8 +7,8 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QSettings>
+#include <QTranslator>
 
 namespace platform {
 
@@ -77,7 +77,8 @@ TApplication::TApplication(int& argc, char** argv)
     app_ = std::make_unique<App>(argc, argv);
     // Qt's own dialogs speak Russian, like the window.
     auto* russian = new QTranslator(app_.get());
-    if (russian->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (russian->load(QStringLiteral("qtbase_ru"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(russian);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);

@@ -25,7 +25,8 @@ void TOpenDialog::SetFilter(std::string_view cp1251) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         // Qt takes the patterns from the name's parentheses; add them when the name has none.
         const QString& name = parts[i];
-        filters_ << (name.contains(u'(') ? name : name + QStringLiteral(" (") + parts[i + 1] + u')');
+        filters_ << (name.contains(u'(') ? name
+                                         : name + QStringLiteral(" (") + parts[i + 1] + u')');
     }
 }
 

@@ -2,15 +2,15 @@
 #include "Internal.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
-#include <QCoreApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 
@@ -93,10 +93,8 @@ private:
         return paths;
     }
     template <class E> void AcceptFiles(E* event) {
-        if (form_->OnDropFiles && !Files(event->mimeData()).empty())
-            event->acceptProposedAction();
-        else
-            event->ignore(); // the no-drop cursor
+        if (form_->OnDropFiles && !Files(event->mimeData()).empty()) event->acceptProposedAction();
+        else event->ignore(); // the no-drop cursor
     }
 
     TForm* form_;
