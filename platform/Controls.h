@@ -26,8 +26,8 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Keys as Windows numbers them: letters and digits by their upper-case character.
 using WORD = uint16_t;
-inline constexpr WORD VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
-                      VK_RIGHT = 0x27, VK_DOWN = 0x28;
+inline constexpr WORD VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
+                      VK_DOWN = 0x28;
 enum TShiftFlag : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = uint8_t;
 // Setting key to 0 keeps the key from the control that has the focus.

@@ -7,12 +7,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QShortcut>
-#include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
+#include <QShortcut>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
