@@ -75,13 +75,15 @@ class InstalledTest(unittest.TestCase):
         self.assertEqual(differing, [0])
 
     def test_desktop_entry_icons_and_data(self):
-        with open(os.path.join(self.prefix, "share", "applications", "chessreplay.desktop"),
-                  encoding="utf-8") as f:
+        path = os.path.join(self.prefix, "share", "applications", "chessreplay.desktop")
+        with open(path, encoding="utf-8") as f:
             entry = dict(l.split("=", 1) for l in f.read().splitlines()[1:] if "=" in l)
         self.assertEqual(entry["Path"], self.data)
-        self.assertEqual(entry["Exec"], '"' + os.path.join(self.prefix, "bin", "chessreplay") + '"')
-        self.assertEqual((entry["Icon"], entry["Terminal"], entry["Categories"]),
-                         ("chessreplay", "false", "Game;BoardGame;"))
+        self.assertEqual(entry["Exec"], '"' + os.path.join(self.prefix, "bin", "chessreplay") + '" %f')
+        self.assertEqual((entry["Icon"], entry["Terminal"], entry["Categories"], entry["MimeType"]),
+                         ("chessreplay", "false", "Game;BoardGame;", "text/plain;"))
+        validate = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual((validate.returncode, validate.stdout + validate.stderr), (0, ""))
         src = os.path.join(xwin.ROOT, "app", "res", "icon.bmp")
         for size in ICON_SIZES:
             png = os.path.join(self.prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
