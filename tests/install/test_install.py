@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "realwindow"))
 import xwin  # noqa: E402
@@ -91,6 +92,18 @@ class InstalledTest(unittest.TestCase):
             self.assertEqual(ppm(png), ppm(src, "-sample", f"{size}x{size}!"), png)
         wanted = {f for f in os.listdir(xwin.DATA) if f.endswith((".bmp", ".txt")) or f == "README.md"}
         self.assertEqual(set(os.listdir(self.data)), wanted)
+
+    def test_software_centre_entry(self):
+        """Named by its id, it lists the commands this install put into bin, launches the
+        installed menu entry and carries the project's version."""
+        folder = os.path.join(self.prefix, "share", "metainfo")
+        (name,) = os.listdir(folder)
+        root = ET.parse(os.path.join(folder, name)).getroot()
+        self.assertEqual(name, root.findtext("id") + ".metainfo.xml")
+        self.assertEqual(sorted(b.text for b in root.iter("binary")),
+                         sorted(os.listdir(os.path.join(self.prefix, "bin"))))
+        self.assertEqual([l.text for l in root.iter("launchable")], ["chessreplay.desktop"])
+        self.assertEqual([r.get("version") for r in root.iter("release")], [os.environ["CHESSREPLAY_VERSION"]])
 
     def test_record_checker(self):
         check = os.path.join(self.prefix, "bin", "chessreplay-check")
