@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace platform {
 
@@ -67,6 +68,10 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     // The layout was made for this font; Liberation Sans has the same metrics.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    // The program writes nothing: Qt's file dialog would keep its history in the user's
+    // configuration folder, so settings go where no file can be made ("/dev/null" is no folder).
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/settings"));
     app_ = std::make_unique<App>(argc, argv);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);

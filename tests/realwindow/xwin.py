@@ -58,8 +58,8 @@ def wait_for(pred, timeout=10.0, step=0.05):
 
 
 class Program:
-    def __init__(self, exe, cwd=DATA, args=()):
-        self.proc = subprocess.Popen([exe, *args], cwd=cwd, env=env(),
+    def __init__(self, exe, cwd=DATA, args=(), extra_env=None):
+        self.proc = subprocess.Popen([exe, *args], cwd=cwd, env={**env(), **(extra_env or {})},
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
