@@ -94,7 +94,6 @@ void TSpeedButton::SetGlyph(const QImage& glyph) {
     button->setIconSize(glyph.size());
 }
 
-
 void TSpeedButton::SetHint(std::string_view cp1251) {
     widget_->setToolTip(ToQString(cp1251));
     widget_->setAccessibleDescription(ToQString(cp1251));

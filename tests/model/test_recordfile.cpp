@@ -28,8 +28,9 @@ fs::path TestFolder() {
     return p;
 }
 
-// Runs f in a child process with a deadline of its own (generous: sanitizers are slow), so that a read that never ends
-// fails the test instead of hanging it; returns what f returned, or why the child ended.
+// Runs f in a child process with a deadline of its own (generous: sanitizers are slow), so that a
+// read that never ends fails the test instead of hanging it; returns what f returned, or why the
+// child ended.
 std::string InChild(const std::function<std::string()>& f, bool asNobody = false) {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
