@@ -229,7 +229,9 @@ void TForm::Announce(std::string_view cp1251) {
         announcer_->setGeometry(window_->width() - 1, window_->height() - 1, 1, 1);
         announcer_->setAttribute(Qt::WA_TransparentForMouseEvents);
         announcer_->setFocusPolicy(Qt::NoFocus);
-        announcer_->show();
+        announcer_->setAccessibleName(ToQString(cp1251));
+        announcer_->show(); // showing it the first time tells screen readers already
+        return;
     }
     announcer_->setAccessibleName(ToQString(cp1251));
     QAccessibleEvent shown(announcer_, QAccessible::ObjectShow);
