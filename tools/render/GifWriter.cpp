@@ -226,6 +226,12 @@ public:
         Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext));
         MapPtr map;
         if (!e.Table.empty()) map = MakeMap(e.Table, e.Table.size() + (e.Transparent >= 0));
+        // giflib keeps a copy of a frame's own table and drops it unfreed when
+        // the next frame has none.
+        if (!map && gif_->Image.ColorMap) {
+            GifFreeMapObject(gif_->Image.ColorMap);
+            gif_->Image.ColorMap = nullptr;
+        }
         const QRect& r = e.Rect;
         Check(EGifPutImageDesc(gif_, r.x(), r.y(), r.width(), r.height(), false, map.get()));
         for (int y = 0; y < r.height(); ++y)
