@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
 
     int code = 0;
     {
-        TApplication app(argc, argv);
+        platform::TApplication app(argc, argv);
         app.Initialize();
         app.CreateForm(Form1); // FormCreate loads the pictures and draws the start position
         benchmark::RunSpecifiedBenchmarks();
