@@ -34,15 +34,6 @@ private:
     TStringGrid& grid_;
 };
 
-class FileBytes final : public chess::ByteSource {
-public:
-    explicit FileBytes(TReadFile& file) : file_(file) {}
-    std::size_t Read(char* buf, std::size_t size) override { return file_.Read(buf, size); }
-
-private:
-    TReadFile& file_;
-};
-
 } // namespace
 
 TForm1::TForm1() {
@@ -109,6 +100,9 @@ TForm1::TForm1() {
     Timer1 = new TTimer(this);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetFilter(cp1251::Lit("Записи партий (*.txt)|*.txt|Все файлы (*)|*"));
+    // A file dropped on the window opens as if chosen in the dialog.
+    OnDropFiles = [this](const std::vector<std::string>& paths) { OpenRecord(paths.front()); };
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -124,10 +118,7 @@ void TForm1::FormCreate(TObject*) {
     StringGrid1->SetCell(1, 0, cp1251::Lit("Белые"));
     StringGrid1->SetCell(2, 0, cp1251::Lit("Черные"));
     StringGrid1->SetEnabled(false);
-    SpeedButton2->SetEnabled(false);
-    SpeedButton3->SetEnabled(false);
-    SpeedButton4->SetEnabled(false);
-    SpeedButton5->SetEnabled(false);
+    SetPlaybackEnabled(false);
     Game.AutoPlay = 0;
     Game.MoveNo = 1;
     Game.Side = 1;
@@ -141,25 +132,35 @@ void TForm1::DrawField() {
 }
 
 bool TForm1::Parce(const std::string& fileName) {
-    TReadFile file(fileName);
-    FileBytes bytes(file);
+    chess::RecordFile file(fileName);
     GridRows rows(*StringGrid1);
-    Reader.ReadLines(bytes, rows);
+    Reader.ReadLines(file, rows);
     return Reader.Decode(rows, Game);
 }
 
 void TForm1::BitBtn1Click(TObject*) {
-    if (!OpenDialog1->Execute()) return;
-    if (Parce(OpenDialog1->FileName())) {
-        SpeedButton2->SetEnabled(true);
-        SpeedButton3->SetEnabled(true);
-        SpeedButton4->SetEnabled(true);
-        SpeedButton5->SetEnabled(true);
+    if (OpenDialog1->Execute()) OpenRecord(OpenDialog1->FileName());
+}
+
+void TForm1::OpenRecord(const std::string& fileName) {
+    if (Parce(fileName)) {
+        SetPlaybackEnabled(true);
         chess::ResetGame(Game);
         DrawField();
     } else {
+        // Nothing plays from a list that failed: the board of the earlier game and the
+        // moves of the broken record would not belong together.
+        SetPlaybackEnabled(false);
+        Game.AutoPlay = 0;
         MessageBoxA(nullptr, kDecodeError.c_str(), kDecodeError.c_str(), MB_OK);
     }
+}
+
+void TForm1::SetPlaybackEnabled(bool enabled) {
+    SpeedButton2->SetEnabled(enabled);
+    SpeedButton3->SetEnabled(enabled);
+    SpeedButton4->SetEnabled(enabled);
+    SpeedButton5->SetEnabled(enabled);
 }
 
 void TForm1::SpeedButton4Click(TObject*) {

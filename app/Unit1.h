@@ -32,6 +32,8 @@ public:
     void DrawField();
     bool Parce(const std::string& fileName);
     void BitBtn1Click(platform::TObject* Sender);
+    // The Open command once a file has been chosen, however it was chosen.
+    void OpenRecord(const std::string& fileName);
     void SpeedButton4Click(platform::TObject* Sender);
     void SpeedButton2Click(platform::TObject* Sender);
     void SpeedButton3Click(platform::TObject* Sender);
@@ -45,6 +47,8 @@ public:
 private:
     void Animate(std::span<const view::MovingPiece> pieces);
     void ShowWrongPiece();
+    // The four playback buttons, Play, Pause, Stop and Step in this order.
+    void SetPlaybackEnabled(bool enabled);
 
     chess::RecordReader Reader;  // which grid rows broke the line format
     bool FailureBoxOpen = false; // the wrong-piece box is on the screen

@@ -1,6 +1,8 @@
 #include "Record.h"
 
+#include <algorithm>
 #include <charconv>
+#include <exception>
 
 namespace chess {
 
@@ -115,10 +117,82 @@ DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& ma
     return r;
 }
 
+namespace {
+
+// The same failure in the run time's words.
+template <class F> auto RunTimeErrors(F&& f) {
+    try {
+        return f();
+    } catch (const platform::EInOutError& e) {
+        throw platform::EInOutError(e.Fault(), platform::FaultText(e.Fault()));
+    }
+}
+
+} // namespace
+
+RecordFile::RecordFile(const std::string& path)
+    : file_(RunTimeErrors([&] {
+          return platform::TReadFile(path, {.RegularOnly = true, .MaxBytes = kMaxRecordBytes});
+      })) {}
+
+std::size_t RecordFile::Read(char* buf, std::size_t size) {
+    return RunTimeErrors([&] { return file_.Read(buf, size); });
+}
+
+std::string RecordFile::ReadAll() {
+    return RunTimeErrors([&] { return file_.ReadAll(); });
+}
+
+namespace {
+
+// UTF-16 text read as bytes: a byte-order mark, or NUL bytes in every other place.
+bool LooksLikeUtf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    const std::string_view head = bytes.substr(0, 1024);
+    const auto nuls = std::count(head.begin(), head.end(), '\0');
+    return head.size() >= 4 && nuls * 4 >= static_cast<std::ptrdiff_t>(head.size());
+}
+
+} // namespace
+
+RecordEncoding ToCp1251(std::string& bytes) {
+    const auto high = std::find_if(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const RecordEncoding asBytes =
+        LooksLikeUtf16(bytes) ? RecordEncoding::Utf16Like : RecordEncoding::Bytes;
+    if (high == bytes.end()) return asBytes;
+    const std::size_t bom = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    const std::string_view text(bytes);
+    for (std::size_t i = static_cast<std::size_t>(high - bytes.begin()); i < text.size();) {
+        if (i < bom) i = bom;
+        const char32_t c = cp1251::NextUtf8(text, i);
+        if (c == cp1251::kBadUtf8 || cp1251::FromUnicode(c) < 0) return asBytes;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = bom; i < text.size();)
+        bytes[out++] = static_cast<char>(cp1251::FromUnicode(cp1251::NextUtf8(text, i)));
+    bytes.resize(out);
+    return RecordEncoding::Utf8;
+}
+
 void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserver* observer) {
+    // The whole file first: whether it is UTF-8 shows only at its end. A read that
+    // fails part way still leaves the rows of what was read, then raises its error.
+    std::string bytes;
+    std::exception_ptr failure;
+    try {
+        std::vector<char> buf(1 << 16);
+        while (std::size_t n = source.Read(buf.data(), buf.size())) bytes.append(buf.data(), n);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const RecordEncoding encoding = ToCp1251(bytes);
+    if (observer) observer->OnEncoding(encoding);
+
     LineSplitter splitter;
     int k = 0;
-    auto onLine = [&](std::string_view line) {
+    int emptyLines = 0; // empty lines not yet written: at the end of the file they are no rows
+    auto addRow = [&](std::string_view line) {
         LineParts parts = SplitLine(line);
         ++k;
         rows.SetRowCount(k + 1);
@@ -131,12 +205,16 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
         rows.SetCell(2, k, parts.Black);
         if (observer) observer->OnLine(k, parts);
     };
-    std::vector<char> buf(1 << 16);
-    while (!splitter.Ended()) {
-        std::size_t n = source.Read(buf.data(), buf.size());
-        if (n == 0) break;
-        splitter.Feed(std::string_view(buf.data(), n), onLine);
-    }
+    auto onLine = [&](std::string_view line) {
+        if (line.empty()) {
+            ++emptyLines;
+            return;
+        }
+        for (; emptyLines > 0; --emptyLines) addRow({});
+        addRow(line);
+    };
+    splitter.Feed(bytes, onLine);
+    if (failure) std::rethrow_exception(failure);
     splitter.Finish(onLine);
 }
 

@@ -5,6 +5,7 @@
 #include "CellStore.h"
 #include "Cp1251.h"
 #include "Game.h"
+#include "Sys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,10 +140,43 @@ public:
     virtual std::size_t Read(char* buf, std::size_t size) = 0;
 };
 
+// The largest record the reader takes: it keeps about seven bytes for each byte of
+// a record, so this keeps its memory under a gigabyte. Real records are kilobytes.
+inline constexpr uint64_t kMaxRecordBytes = uint64_t{128} << 20;
+
+// A record file as the reader opens it: a regular file of at most kMaxRecordBytes.
+// Anything else, and every failure to open or read, throws EInOutError with the
+// run time's text ("File not found", "Access denied", "Is a pipe", ...).
+class RecordFile final : public ByteSource {
+public:
+    explicit RecordFile(const std::string& path);
+    std::size_t Read(char* buf, std::size_t size) override;
+    // The rest of the file.
+    std::string ReadAll();
+
+private:
+    platform::TReadFile file_;
+};
+
+// How the reader took a file's bytes.
+enum class RecordEncoding : uint8_t {
+    Bytes,     // Windows-1251, as they are
+    Utf8,      // UTF-8 text whose characters all exist in Windows-1251, converted
+    Utf16Like, // read as bytes, but it looks like UTF-16, which the reader cannot read
+};
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Converts bytes in place to Windows-1251 when they are valid UTF-8 with at least one
+// character beyond ASCII and every character in the code page; a byte-order mark at the
+// start is dropped then. Anything else stays as it is. A Windows-1251 record with a
+// piece letter is never valid UTF-8: the letter is followed by a plain Latin letter.
+RecordEncoding ToCp1251(std::string& bytes);
+
 // What the reader saw, for a caller that wants the details (the record checker).
 class RecordObserver {
 public:
     virtual ~RecordObserver() = default;
+    // How the file's bytes were taken, before its lines.
+    virtual void OnEncoding(RecordEncoding) {}
     // Each line as the first phase split it; row is its grid row.
     virtual void OnLine(int row, const LineParts& parts) = 0;
     // Each half-move text as the second phase decoded it, by its index in the list.

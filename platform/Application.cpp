@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
 
 namespace platform {
 
@@ -67,7 +70,16 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     // The layout was made for this font; Liberation Sans has the same metrics.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    // The program writes nothing: Qt's file dialog would keep its history in the user's
+    // configuration folder, so settings go where no file can be made ("/dev/null" is no folder).
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/settings"));
     app_ = std::make_unique<App>(argc, argv);
+    // Qt's own dialogs speak Russian, like the window.
+    auto* russian = new QTranslator(app_.get());
+    if (russian->load(QStringLiteral("qtbase_ru"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(russian);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     QApplication::setFont(font);
@@ -88,6 +100,11 @@ void TApplication::Initialize() {}
 int TApplication::Run() {
     if (mainForm_) mainForm_->Show();
     return QApplication::exec();
+}
+
+void TApplication::Queue(std::function<void()> f) {
+    QMetaObject::invokeMethod(
+        app_.get(), [f = std::move(f)] { detail::Guarded(f); }, Qt::QueuedConnection);
 }
 
 void TApplication::ShowException(const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "Graphics.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ public:
     void Repaint();
 
     TNotifyEvent OnCreate;
+    // Files dropped on the window, first one first. Set, the window takes drops of
+    // files (not folders); handled from the message loop, like a click.
+    std::function<void(const std::vector<std::string>& paths)> OnDropFiles;
     QWidget* Widget() const;
     // Registered by TControl; used for the tab order.
     void AddControl(TControl* control);
@@ -205,11 +209,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Qt's own file-open dialog, opening in the working folder.
+// Qt's own file-open dialog, opening in the working folder the first time and then
+// in the folder of the file chosen last.
 class TOpenDialog : public TObject {
 public:
     explicit TOpenDialog(TForm* owner);
     ~TOpenDialog() override;
+    // "Name (*.ext)|*.ext|Other (*)|*": pairs of a shown name and its patterns, the first
+    // the one chosen at the start. Windows-1251.
+    void SetFilter(std::string_view cp1251);
     // True when the user confirmed a file; a typed name need not exist.
     bool Execute();
     // The chosen path, in the system's file-name encoding.
@@ -218,6 +226,8 @@ public:
 private:
     TForm* owner_;
     std::string fileName_;
+    QStringList filters_;
+    QString folder_; // where the next dialog opens; empty: the working folder
 };
 
 using HWND = void*;
@@ -246,6 +256,9 @@ public:
     }
     // Shows the main form and runs the message loop; returns the exit code.
     int Run();
+    // Runs f from the message loop once it is running, after what waits before it;
+    // its errors go to the error box.
+    void Queue(std::function<void()> f);
     // The executable's name, cut before its first dot, lower case after the first character.
     const std::string& Title() const { return title_; }
     // The error box: the message plus a full stop by the rule, stop icon.

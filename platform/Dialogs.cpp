@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -18,19 +19,32 @@ TOpenDialog::~TOpenDialog() {
     if (owner_) owner_->RemoveComponent(this);
 }
 
+void TOpenDialog::SetFilter(std::string_view cp1251) {
+    filters_.clear();
+    const QStringList parts = ToQString(cp1251).split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // Qt takes the patterns from the name's parentheses; add them when the name has none.
+        const QString& name = parts[i];
+        filters_ << (name.contains(u'(') ? name
+                                         : name + QStringLiteral(" (") + parts[i + 1] + u')');
+    }
+}
+
 bool TOpenDialog::Execute() {
     // Qt's own widget dialog: a desktop theme's dialog would behave differently.
     QFileDialog dialog(owner_ ? owner_->Widget() : nullptr);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
-    dialog.setDirectory(QDir::currentPath());
+    dialog.setDirectory(folder_.isEmpty() ? QDir::currentPath() : folder_);
+    if (!filters_.isEmpty()) dialog.setNameFilters(filters_);
     dialog.setSizeGripEnabled(true);
     // exec() runs a loop of its own; the timer's posted ticks go on inside it.
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = QFile::encodeName(files.first()).toStdString();
+    folder_ = QFileInfo(files.first()).absolutePath();
     return true;
 }
 

@@ -1,9 +1,16 @@
 #include "Controls.h"
+#include "Internal.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QMimeData>
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 
@@ -50,9 +57,22 @@ public:
         p.setColor(QPalette::Window, p.color(QPalette::Button)); // the button face
         setPalette(p);
         setAutoFillBackground(true);
+        setAcceptDrops(true);
     }
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { AcceptFiles(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { AcceptFiles(event); }
+    void dropEvent(QDropEvent* event) override {
+        const std::vector<std::string> paths = Files(event->mimeData());
+        if (paths.empty() || !form_->OnDropFiles) return event->ignore();
+        event->acceptProposedAction();
+        // After the drop has ended: the dragging program need not wait for a record to load.
+        QMetaObject::invokeMethod(
+            this, [this, paths] { detail::Guarded([&] { form_->OnDropFiles(paths); }); },
+            Qt::QueuedConnection);
+    }
+
     // Nothing may refuse the close; the main window's close ends every event loop,
     // the loops of open message boxes included.
     void closeEvent(QCloseEvent* event) override {
@@ -61,6 +81,22 @@ protected:
     }
 
 private:
+    // The local files among dropped things, folders and anything else left out.
+    static std::vector<std::string> Files(const QMimeData* data) {
+        std::vector<std::string> paths;
+        if (!data || !data->hasUrls()) return paths;
+        for (const QUrl& url : data->urls()) {
+            const QFileInfo info(url.toLocalFile());
+            if (url.isLocalFile() && info.isFile())
+                paths.push_back(QFile::encodeName(info.filePath()).toStdString());
+        }
+        return paths;
+    }
+    template <class E> void AcceptFiles(E* event) {
+        if (form_->OnDropFiles && !Files(event->mimeData()).empty()) event->acceptProposedAction();
+        else event->ignore(); // the no-drop cursor
+    }
+
     TForm* form_;
 };
 

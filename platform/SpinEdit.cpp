@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -11,22 +12,22 @@ namespace platform {
 
 namespace {
 
-// The text as a 32-bit integer: blanks around it, an optional sign, digits only.
+// The text as an integer: blanks around it, an optional sign, digits only; one
+// beyond 32 bits reads as the nearest 32-bit integer.
 std::optional<int> ParseInt(const QString& text) {
     const QString t = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
     if (i == t.size()) return std::nullopt;
+    constexpr int64_t kPast = int64_t{std::numeric_limits<int>::max()} + 2;
     int64_t v = 0;
     for (; i < t.size(); ++i) {
         if (t[i] < u'0' || t[i] > u'9') return std::nullopt;
-        v = v * 10 + (t[i].unicode() - u'0');
-        if (v > int64_t{std::numeric_limits<int>::max()} + 1) return std::nullopt;
+        v = std::min(v * 10 + (t[i].unicode() - u'0'), kPast); // saturates, never overflows
     }
-    v = negative ? -v : v;
-    if (v > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(v);
+    return static_cast<int>(std::clamp<int64_t>(negative ? -v : v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 // QSpinBox rewrites what is typed ("2000" stays "200") and keeps stale values;

@@ -13,10 +13,30 @@ class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
+// Why a file could not be opened or read.
+enum class FileFault {
+    NotFound,     // the file or a folder on its path is missing
+    AccessDenied, // no read permission
+    Folder,       // a folder, a device, a pipe or a socket where a file was wanted
+    Device,
+    Pipe,
+    Socket,
+    TooLarge,   // over the reader's limit, also when it grows past it while being read
+    ReadFailed, // the system failed a read part way
+    Other,
+};
+// The run time's short text for a fault, as the error box shows it before its full stop:
+// "File not found", "Access denied", ...
+const char* FaultText(FileFault fault);
+
 // A file that cannot be opened or read.
 class EInOutError : public Exception {
 public:
-    using Exception::Exception;
+    EInOutError(FileFault fault, const std::string& message) : Exception(message), fault_(fault) {}
+    FileFault Fault() const { return fault_; }
+
+private:
+    FileFault fault_;
 };
 // A picture file that cannot be opened: "Cannot open file "<full path>". <reason>"
 class EFOpenError : public Exception {
@@ -29,15 +49,25 @@ public:
     using Exception::Exception;
 };
 
+struct OpenOptions {
+    // Refuse, before reading a byte, anything but a regular file: reading a device or
+    // a pipe may never end.
+    bool RegularOnly = false;
+    // Refuse a larger file; 0: no limit.
+    uint64_t MaxBytes = 0;
+};
+
 // A file opened for reading only, read in chunks. Open failures (missing,
-// a directory, no permission) throw EInOutError with the system's reason.
+// a directory, no permission) throw EInOutError with the message
+// "Cannot open file "<full path>". <system reason>".
 class TReadFile {
 public:
-    explicit TReadFile(const std::string& path);
+    explicit TReadFile(const std::string& path, const OpenOptions& options = {});
     ~TReadFile();
     TReadFile(const TReadFile&) = delete;
     TReadFile& operator=(const TReadFile&) = delete;
-    // Bytes read, 0 at the end; a read error throws EInOutError.
+    // Bytes read, 0 at the end; a read error throws EInOutError, and so does a file
+    // that grows past MaxBytes while it is read.
     std::size_t Read(char* buf, std::size_t size);
     // The whole remaining content (for small files such as pictures).
     std::string ReadAll();
@@ -46,10 +76,16 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
+    uint64_t maxBytes_ = 0, read_ = 0;
 };
 
 // The absolute form of a path relative to the working folder.
 std::string FullPath(const std::string& path);
+
+// Called after each read of a file that returned bytes, with the bytes read so far;
+// tests use it to change a file while it is being read. Returns the previous hook.
+using ReadHook = void (*)(const std::string& path, uint64_t bytesSoFar);
+ReadHook SetReadHook(ReadHook hook);
 
 using DWORD = uint32_t;
 // Blocks the calling thread; tests may replace the clock through SetSleepHook.

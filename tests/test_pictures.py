@@ -189,9 +189,17 @@ class Buttons(unittest.TestCase):
                 self.assertTrue(any(need(p) for row in pic for p in row), name)
 
     def test_icon(self):
-        pic = read_bmp('app/res/icon.bmp')
+        # 32 x 32 with 16 colours: four bits a pixel and a table of 16 entries.
+        with open(os.path.join(ROOT, 'app/res/icon.bmp'), 'rb') as fh:
+            data = fh.read()
+        w, h, _, bpp, comp = struct.unpack_from('<iiHHI', data, 18)
+        colours, = struct.unpack_from('<I', data, 46)
+        self.assertEqual((w, h, bpp, comp, colours), (32, 32, 4, 0, 16))
+        sys.path.insert(0, os.path.join(ROOT, 'packaging'))
+        import make_icons
+        pic = make_icons.read_bmp(os.path.join(ROOT, 'app/res/icon.bmp'))
         self.assertEqual(size(pic), (32, 32))
-        self.assertLessEqual(len({p for row in pic for p in row}), 16)
+        self.assertGreater(len({p for row in pic for p in row}), 2)
 
 
 class Generator(unittest.TestCase):

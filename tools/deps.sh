@@ -3,8 +3,8 @@
 CHESSREPLAY_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd) # still right after a cd
 # clang, libclang-rt-dev and clang-format are Debian's default LLVM (14 on Debian 12), one version.
 CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format qt6-base-dev libgl-dev
-  libgif-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils imagemagick
-  python3)
+  libgif-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils
+  imagemagick python3 qt6-translations-l10n)
 
 ensure_deps() {
   local missing=()

@@ -27,8 +27,11 @@ WHITE = (255, 255, 255)
 
 # ---------------------------------------------------------------- BMP output
 
-def bmp_bytes(pixels):
-    """pixels[y][x] = (r, g, b), y = 0 at the top."""
+def bmp_bytes(pixels, bits=24):
+    """pixels[y][x] = (r, g, b), y = 0 at the top; 24 bits a pixel, or 4 with a
+    16-colour table (at most 16 colours)."""
+    if bits == 4:
+        return bmp16_bytes(pixels)
     height, width = len(pixels), len(pixels[0])
     stride = (width * 3 + 3) & ~3
     size = stride * height
@@ -41,6 +44,27 @@ def bmp_bytes(pixels):
         for r, g, b in row:
             out += bytes((b, g, r))
         out += pad
+    return bytes(out)
+
+
+def bmp16_bytes(pixels):
+    height, width = len(pixels), len(pixels[0])
+    colours = sorted({p for row in pixels for p in row})
+    assert len(colours) <= 16, 'more than 16 colours'
+    table = colours + [(0, 0, 0)] * (16 - len(colours))
+    stride = ((width * 4 + 31) // 32) * 4
+    size = stride * height
+    offset = 14 + 40 + 16 * 4
+    out = bytearray()
+    out += struct.pack('<2sIHHI', b'BM', offset + size, 0, 0, offset)
+    out += struct.pack('<IiiHHIIiiII', 40, width, height, 1, 4, 0, size, 2835, 2835, 16, 0)
+    for r, g, b in table:
+        out += bytes((b, g, r, 0))
+    for row in reversed(pixels):  # BMP rows run bottom-up
+        line = bytearray(stride)
+        for x, p in enumerate(row):
+            line[x // 2] |= table.index(p) << (0 if x % 2 else 4)
+        out += line
     return bytes(out)
 
 
@@ -463,7 +487,7 @@ OPEN_PALETTE = {'.': FACE, 'k': (96, 72, 0), 'Y': (255, 236, 140), 'y': (240, 20
                 'B': (0, 0, 128), 'b': (40, 100, 255)}
 
 def icon():
-    """32 x 32, few colours: a board of 4-pixel squares under a knight."""
+    """32 x 32, stored with 16 colours: a board of 4-pixel squares under a knight."""
     pic = canvas(32, 32, LIGHT)
     for y in range(32):
         for x in range(32):
@@ -496,17 +520,17 @@ def all_pictures():
     for name in ('play', 'pause', 'stop', 'step'):
         out.append(('app/res/%s.bmp' % name, button(name)))
     out.append(('app/res/open.bmp', pixel_art(OPEN_ART, OPEN_PALETTE)))
-    out.append(('app/res/icon.bmp', icon()))
+    out.append(('app/res/icon.bmp', icon(), 4))
     return out
 
 
 def write_all(root):
     names = []
-    for rel, pixels in all_pictures():
+    for rel, pixels, *bits in all_pictures():
         path = os.path.join(root, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as fh:
-            fh.write(bmp_bytes(pixels))
+            fh.write(bmp_bytes(pixels, *bits))
         names.append(rel)
     return names
 

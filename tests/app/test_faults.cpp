@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -85,6 +87,51 @@ TEST_F(FormTest, HostileRecords) {
         ASSERT_TRUE(Open(Record("a.txt", "e2-e4; e7-e5\r\nd2-d4; d7-d5\r\n")).empty());
         Form1->SpeedButton5Click(Form1);
     }
+}
+
+// Paths that are no record to read: the run time's text in the error box, nothing of the
+// program's state changed, and the window still answers.
+TEST_F(FormTest, PathsThatAreNoRecordLeaveEverythingAsItWas) {
+    Start();
+    ASSERT_TRUE(Open(Record("a.txt", "e2-e4; e7-e5\r\nd2-d4; d7-d5\r\n")).empty());
+    Form1->SpeedButton5Click(Form1);
+    fs::create_directory(dir_ / "folder");
+    const std::string fifo = (dir_ / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path big = dir_ / "big.txt";
+    std::ofstream(big).close();
+    fs::resize_file(big, chess::kMaxRecordBytes + 1);
+    const struct {
+        std::string path, shown;
+    } cases[] = {
+        {(dir_ / "missing.txt").string(), "File not found."},
+        {(dir_ / "no-folder" / "a.txt").string(), "File not found."},
+        {(dir_ / "folder").string(), "Is a folder."},
+        {"/dev/zero", "Is a device."},
+        {fifo, "Is a pipe."},
+        {big.string(), "File too large."},
+    };
+    const QImage board = Form1->Image1->Picture().Image().copy();
+    const std::string status = Status();
+    ::alarm(60); // a read that never ends fails the test here instead of hanging it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            // As the Open command after its dialog (which itself enters folders).
+            Form1->OpenRecord(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(ErrorBoxText(e.what()), c.shown);
+        }
+        EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+        EXPECT_EQ(Status(), status);
+        EXPECT_EQ(Form1->StringGrid1->RowCount(), 3);
+        EXPECT_EQ(Game.Turns.size(), 4u);
+        EXPECT_TRUE(Form1->SpeedButton5->Enabled());
+    }
+    ::alarm(0);
+    Form1->SpeedButton5Click(Form1);
+    EXPECT_EQ(Game.MoveNo, 2);
 }
 
 // The wrong-piece box stays open for ten seconds while automatic replay is on

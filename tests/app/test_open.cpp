@@ -1,4 +1,11 @@
+#include "CommandLine.h"
 #include "FormFixture.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
 
 namespace {
 const char* kOpera = "e2-e4; e7-e5\r\nКg1-f3; d7-d6\r\n";
@@ -22,7 +29,7 @@ TEST_F(FormTest, OpenSuccessEnablesButtonsAndResetsTheGame) {
     EXPECT_FALSE(Form1->StringGrid1->Enabled());
 }
 
-TEST_F(FormTest, OpenFailureShowsTheBoxAndKeepsTheGame) {
+TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewList) {
     Start();
     ASSERT_TRUE(Open(Record("a.txt", kOpera)).empty());
     Form1->SpeedButton5Click(Form1);
@@ -37,22 +44,29 @@ TEST_F(FormTest, OpenFailureShowsTheBoxAndKeepsTheGame) {
     EXPECT_EQ(boxes[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
     EXPECT_EQ(boxes[0].Title, boxes[0].Text);
     EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
-    // Board, move number, side and automatic replay as before; the grid shows the new record.
+    // Board, move number and side as before; the grid shows the new record.
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
-    EXPECT_EQ(Game.AutoPlay, 1);
     EXPECT_EQ(Status(), status);
     EXPECT_EQ(Form1->Image1->Picture().Image(), board);
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 2);
     EXPECT_EQ(Form1->StringGrid1->Cell(2, 1), "7-e5");
-    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
-
-    // Replay goes on from the earlier position over the new, shorter list
-    // without touching anything outside the board.
+    // Automatic replay has ended and the playback buttons wait for a record that loads.
+    EXPECT_EQ(Game.AutoPlay, 0);
+    for (TSpeedButton* b :
+         {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
+        EXPECT_FALSE(b->Enabled());
     Form1->Timer1Timer(Form1);
-    Form1->SpeedButton5Click(Form1);
-    Form1->SpeedButton2Click(Form1);
+    QTest::mouseClick(Form1->SpeedButton5->Widget(), Qt::LeftButton);
+    QTest::mouseClick(Form1->SpeedButton2->Widget(), Qt::LeftButton);
+    Form1->Timer1Timer(Form1);
     EXPECT_EQ(Game.MoveNo, 2);
+    EXPECT_EQ(Game.Side, -1);
+    EXPECT_EQ(Game.AutoPlay, 0);
+    EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+
+    ASSERT_TRUE(Open(Record("a.txt", kOpera)).empty()); // a record that loads enables them again
+    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
 }
 
 TEST_F(FormTest, OpenFailureBeforeAnySuccessLeavesButtonsDisabled) {
@@ -84,9 +98,7 @@ TEST_F(FormTest, OpenCancelledOrUnreadable) {
         Form1->BitBtn1Click(Form1);
         ADD_FAILURE() << "no error for a missing file";
     } catch (const platform::EInOutError& e) {
-        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), "File not found");
     }
     expectUnchanged();
     EXPECT_THROW(Form1->Parce(dir_.string()), platform::EInOutError);
@@ -106,4 +118,144 @@ TEST_F(FormTest, EmptyFileAfterStartUpAndAfterARecord) {
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 3); // the grid keeps the record
     EXPECT_EQ(Game.Turns.size(), 4u);             // decoded afresh from it
     EXPECT_EQ(Game.Side, 1);                      // and restarted
+}
+
+// A record saved as UTF-8, with or without a byte-order mark, is the same record.
+TEST_F(FormTest, UTF8CopiesOfEverySampleReadAsTheOriginal) {
+    Start();
+    struct Seen {
+        std::vector<std::string> cells;
+        std::vector<chess::TTurn> turns;
+        std::vector<int32_t> kinds;
+        std::vector<char> marks;
+        std::vector<int32_t> field;
+        size_t boxes = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    auto openAndReplay = [&](const std::string& path) {
+        Seen s;
+        s.boxes = Open(path).size();
+        for (int r = 1; r < Form1->StringGrid1->RowCount(); ++r)
+            for (int c = 0; c < 3; ++c) s.cells.emplace_back(Form1->StringGrid1->Cell(c, r));
+        s.turns = Game.Turns;
+        s.kinds = Game.TurnKinds;
+        s.marks = Game.TurnMarks;
+        BoxAnswerer replayBoxes;
+        for (int i = 0; i < 200 && chess::HalfMoveRemains(Game); ++i)
+            Form1->SpeedButton5Click(Form1);
+        for (auto& file : Game.Field)
+            s.field.insert(s.field.end(), std::begin(file), std::end(file));
+        s.boxes += replayBoxes.Seen.size();
+        return s;
+    };
+    int samples = 0;
+    for (const auto& e : fs::directory_iterator(APP_DATA_DIR)) {
+        if (e.path().extension() != ".txt") continue;
+        ++samples;
+        SCOPED_TRACE(e.path().filename().string());
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const Seen original = openAndReplay(e.path().string());
+        const std::string utf8 = cp1251::ToUtf8(bytes);
+        ASSERT_NE(utf8, bytes);
+        for (const std::string& copy : {utf8, "\xEF\xBB\xBF" + utf8}) {
+            const fs::path p = dir_ / "copy.txt";
+            std::ofstream(p, std::ios::binary | std::ios::trunc) << copy;
+            EXPECT_EQ(openAndReplay(p.string()), original);
+        }
+    }
+    EXPECT_GE(samples, 5);
+}
+
+// A UTF-8 file with a character the code page lacks is read byte for byte, as before.
+TEST_F(FormTest, UTF8WithACharacterOutsideTheCodePageIsReadAsBytes) {
+    Start();
+    const fs::path p = dir_ / "chess-symbols.txt";
+    std::ofstream(p, std::ios::binary) << "e2-e4; e7-e5\r\nКg1-f3; ♞b8-c6\r\n";
+    auto boxes = Open(p.string());
+    EXPECT_EQ(boxes.size(), 0u); // black's knight reads as a pawn move, as it did
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 2), "\xD0\x9Ag1-f3"); // the UTF-8 bytes, one a character
+    EXPECT_EQ(Game.TurnKinds[2], chess::Pawn);
+}
+
+TEST(CommandLine, Table) {
+    using A = TCommandLine::TAction;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{}, A::Run, {}},
+        {{"a.txt"}, A::Run, {"a.txt"}},
+        {{"a.txt", "b.txt"}, A::Run, {"a.txt", "b.txt"}},
+        {{"--help"}, A::Help, {}},
+        {{"a.txt", "--version"}, A::Version, {"a.txt"}},
+        {{"-x", "a.txt"}, A::Unknown, {"a.txt"}},
+        {{"--", "--help", "-x"}, A::Run, {"--help", "-x"}},
+        {{"-"}, A::Run, {"-"}},
+    };
+    for (const Case& c : cases) {
+        const TCommandLine got = ParseCommandLine(c.args);
+        EXPECT_EQ(got.Action, c.action) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(got.Files, c.files) << ::testing::PrintToString(c.args);
+    }
+}
+
+namespace {
+
+// What a file manager sends: one drag entering the window, then the drop.
+bool Drop(const std::vector<fs::path>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p.string()));
+    data.setUrls(urls);
+    QWidget* window = Form1->Widget();
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    testutil::ProcessEventsFor(20);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST_F(FormTest, AFileDroppedOnTheWindowOpensAsIfChosen) {
+    Start();
+    fs::create_directory(dir_ / "folder");
+    EXPECT_FALSE(Drop({dir_ / "folder"})); // refused: the no-drop cursor
+    EXPECT_FALSE(Form1->SpeedButton5->Enabled());
+    const std::string first = Record("first.txt", kOpera);
+    const std::string second = Record("second.txt", "d2-d4; d7-d5\r\n");
+    EXPECT_TRUE(Drop({dir_ / "folder", first, second})); // the first file of several
+    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 2), Cp("Кg1-f3"));
+    BoxAnswerer boxes;
+    EXPECT_TRUE(Drop({Record("bad.txt", "O-O; e7-e5\r\n")}));
+    ASSERT_EQ(boxes.Seen.size(), 1u);
+    EXPECT_EQ(boxes.Seen[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
+}
+
+TEST_F(FormTest, TheDialogSpeaksRussianListsRecordsFirstAndReturnsToTheLastFolder) {
+    Start();
+    fs::create_directory(dir_ / "games");
+    const std::string record = Record("games/a.txt", kOpera);
+    QStringList filters;
+    QString lookIn, folder;
+    testutil::AnswerFileDialog(QString::fromStdString(record), 0, [&](QFileDialog* d) {
+        filters = d->nameFilters();
+        lookIn = d->labelText(QFileDialog::LookIn);
+        folder = d->directory().absolutePath();
+    });
+    Form1->BitBtn1Click(Form1);
+    EXPECT_EQ(filters, QStringList({QString::fromUtf8("Записи партий (*.txt)"),
+                                    QString::fromUtf8("Все файлы (*)")}));
+    EXPECT_EQ(lookIn, QString::fromUtf8("Перейти к:"));
+    EXPECT_EQ(folder.toStdString(), fs::current_path().string()); // the working folder at first
+    testutil::AnswerFileDialog(QString(), 0,
+                               [&](QFileDialog* d) { folder = d->directory().absolutePath(); });
+    Form1->BitBtn1Click(Form1);
+    EXPECT_EQ(folder.toStdString(), (dir_ / "games").string()); // then where the last record was
 }

@@ -136,8 +136,7 @@ TEST_F(FormTest, ErrorInACommandReachesTheErrorBoxAndTheProgramGoesOn) {
     ASSERT_EQ(boxes.Seen.size(), 1u);
     EXPECT_EQ(boxes.Seen[0].Title, Application->Title());
     EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
-    EXPECT_NE(boxes.Seen[0].Text.find("no-such-record.txt"), std::string::npos);
-    EXPECT_EQ(boxes.Seen[0].Text.back(), '.');
+    EXPECT_EQ(boxes.Seen[0].Text, "File not found.");
     EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
     EXPECT_FALSE(Form1->SpeedButton2->Enabled());
 }

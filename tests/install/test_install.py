@@ -48,11 +48,11 @@ class InstalledTest(unittest.TestCase):
         self.prefix = install(self.tmp)
         self.data = os.path.join(self.prefix, "share", "chessreplay")
 
-    def start(self, exe, cwd, scale=None):
+    def start(self, exe, cwd, scale=None, args=()):
         if scale:
             os.environ["QT_SCALE_FACTOR"] = str(scale)
         try:
-            p = xwin.Program(exe, cwd=cwd)
+            p = xwin.Program(exe, cwd=cwd, args=args)
         finally:
             os.environ.pop("QT_SCALE_FACTOR", None)
         self.addCleanup(p.kill)
@@ -113,6 +113,16 @@ class InstalledTest(unittest.TestCase):
             got = xwin.parse_ppm(ppm(picture))
             self.assertEqual((len(got), len(got[0])), (417, 417), picture)
             self.assertEqual(xwin.differing(got, want), 0, picture)
+
+    def test_record_relative_to_the_callers_folder(self):
+        # The launcher enters the data folder; the record is still found where the user is.
+        work = os.path.join(self.tmp, "my games")
+        os.mkdir(work)
+        with open(os.path.join(work, "bad.txt"), "wb") as f:
+            f.write(b"e2-e4;e7-e5\r\n")
+        p = self.start(os.path.join(self.prefix, "bin", "chessreplay"), cwd=work, args=["bad.txt"])
+        xwin.wait_for(lambda: p.windows("^ОШИБКА: не удается расшифровать файл$"))
+        self.assertEqual(os.readlink(f"/proc/{p.proc.pid}/cwd"), self.data)
 
     def test_starts_from_another_folder(self):
         p = self.start(os.path.join(self.prefix, "bin", "chessreplay"), cwd="/")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace chess;
@@ -222,6 +224,11 @@ TEST(RecordReader, LoadsReplaceAndKeepAsTheGridSays) {
     EXPECT_EQ(g.Turns.size(), 6u);
     EXPECT_EQ(g.Turns[0], (TTurn{4, 2, 4, 4}));
 
+    // Empty lines at the end of a file are no rows.
+    ASSERT_TRUE(Load(reader, rows, g, "d2-d4; d7-d5\r\n\r\n\n"));
+    EXPECT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(g.Turns.size(), 2u);
+
     // A failed load: the grid shows the new record, the list what could be decoded.
     EXPECT_FALSE(Load(reader, rows, g, "e2-e4;e7-e5\n"));
     EXPECT_EQ(rows.Cell(2, 1), "7-e5");
@@ -235,11 +242,16 @@ TEST(RecordReader, LinesBreakingTheFormatFailTheLoadAndStaySoOnRedecode) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"e2-e4; e7-e5\n\n", false},           // an empty line has no semicolon
-        {"e2-e4 e7-e5\n", false},              // no semicolon at all
-        {"e2-e4-------+; e7-e5\n", false},     // white's text over 12 characters
-        {"e2-e4; e7-e5------+\n", false},      // black's text over 11 characters
-        {"e2-e4------+; e7-e5-----+\n", true}, // exactly at the limits
+        {"e2-e4; e7-e5\n\nd2-d4; d7-d5\n", false},      // an empty line has no semicolon
+        {"e2-e4; e7-e5\n", true},                       // empty lines at the end are no rows:
+        {"e2-e4; e7-e5\r\n\r\n", true},                 // one,
+        {"e2-e4; e7-e5\n\n\r\n\n", true},               // several,
+        {"e2-e4; e7-e5\n\n\x1a\nd2-d4; d7-d5\n", true}, // or before the end of the file
+        {"\n\ne2-e4; e7-e5\n", false},                  // but not at its start
+        {"e2-e4 e7-e5\n", false},                       // no semicolon at all
+        {"e2-e4-------+; e7-e5\n", false},              // white's text over 12 characters
+        {"e2-e4; e7-e5------+\n", false},               // black's text over 11 characters
+        {"e2-e4------+; e7-e5-----+\n", true},          // exactly at the limits
         {"0-0 ; e7-e5\n", false},
         {"e2-e4 ; e7-e5\n", true},
         {"e2-e4; e7-e5\n\r\x1a\nd2-d4; d7-d5\n", false}, // byte 26 inside a line after a lone CR
@@ -252,4 +264,60 @@ TEST(RecordReader, LinesBreakingTheFormatFailTheLoadAndStaySoOnRedecode) {
         // Re-decoding the same rows (an empty file opened next) judges them alike.
         EXPECT_EQ(Load(reader, rows, g, ""), c.ok) << c.record;
     }
+}
+
+TEST(ToCp1251, WhatIsReadAsUtf8) {
+    struct Case {
+        std::string bytes;
+        RecordEncoding encoding;
+        std::string result; // Windows-1251, written in UTF-8 here
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5", RecordEncoding::Bytes, "e2-e4; e7-e5"}, // ASCII stays as it is
+        {cp1251::Lit("Кg1-f3; Кb8-c6").str(), RecordEncoding::Bytes, "Кg1-f3; Кb8-c6"},
+        {"Кg1-f3; Кb8-c6", RecordEncoding::Utf8, "Кg1-f3; Кb8-c6"},
+        {bom + "Крe1-e2; 0-0х", RecordEncoding::Utf8, "Крe1-e2; 0-0х"},
+        {bom + "e2-e4; e7-e5", RecordEncoding::Utf8, "e2-e4; e7-e5"}, // the mark alone is enough
+        {"Кg1-f3; ♔e8-e7", RecordEncoding::Bytes, ""},                // a character not in 1251
+        {"Кg1-f3; \xD0", RecordEncoding::Bytes, ""},                  // cut off: no UTF-8
+        {"e2-e4\xEF\xBB\xBF", RecordEncoding::Bytes, ""},             // a mark not at the start
+        {std::string("\xFF\xFE"
+                     "e\0"
+                     "2\0",
+                     6),
+         RecordEncoding::Utf16Like, ""},
+        {std::string("e\0"
+                     "2\0"
+                     "-\0"
+                     "e\0"
+                     "4\0",
+                     10),
+         RecordEncoding::Utf16Like, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        EXPECT_EQ(ToCp1251(bytes), c.encoding) << c.bytes;
+        // What is not read as UTF-8 stays byte for byte as it was.
+        EXPECT_EQ(bytes, c.encoding == RecordEncoding::Utf8 ? cp1251::FromUtf8(c.result) : c.bytes)
+            << c.bytes;
+    }
+}
+
+// Windows-1251 records never pass for UTF-8: a piece letter is followed by a Latin
+// letter, which no UTF-8 lead byte takes. Every record the project holds is read as bytes.
+TEST(ToCp1251, EveryWindows1251RecordIsReadAsBytes) {
+    int records = 0;
+    for (const char* dir :
+         {APP_DATA_DIR, TEST_DATA_DIR "/check", TEST_DATA_DIR "/../../fuzz/corpus/record"})
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            if (e.path().extension() != ".txt") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            const std::string before = bytes;
+            EXPECT_NE(ToCp1251(bytes), RecordEncoding::Utf8) << e.path();
+            EXPECT_EQ(bytes, before) << e.path();
+            ++records;
+        }
+    EXPECT_GE(records, 20);
 }

@@ -164,7 +164,8 @@ TEST(TApplication, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
     w.button->OnClick = [&](TObject*) {
         w.log.push_back("click");
         if (w.Count("click") == 1)
-            throw EInOutError("Cannot open file \"/x/y\". Permission denied");
+            throw EInOutError(FileFault::AccessDenied,
+                              "Cannot open file \"/x/y\". Permission denied");
     };
     // While the error box is open the window takes no input.
     QTimer::singleShot(500, [&] { ClickThroughWindow(w.button); });

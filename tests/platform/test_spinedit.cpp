@@ -102,8 +102,13 @@ TEST(TSpinEdit, TypedTextIsReadUncorrectedAndBoundedWhenTheFocusLeaves) {
          1},
         {"+7", "+7", 7, "+7", 7},
         {"+-", "+-", 1, "+-", 1},
-        {"7a b!", "7", 7, "7", 7},                           // letters and blanks are refused
-        {"99999999999", "99999999999", 1, "99999999999", 1}, // no 32-bit integer
+        {"7a b!", "7", 7, "7", 7}, // letters and blanks are refused
+        // Beyond 32 bits: the nearest 32-bit integer, then the nearer bound.
+        {"99999999999", "99999999999", 2147483647, "1000", 1000},
+        {"2147483648", "2147483648", 2147483647, "1000", 1000},
+        {"2147483647", "2147483647", 2147483647, "1000", 1000},
+        {"-2147483649", "-2147483649", -2147483647 - 1, "1", 1},
+        {"-99999999999999999999999", "-99999999999999999999999", -2147483647 - 1, "1", 1},
     };
     for (const auto& c : cases) {
         SpinWindow w;

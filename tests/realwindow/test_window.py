@@ -1,5 +1,6 @@
 """Real-window tests under Xvfb: what only a real window shows."""
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -53,6 +54,41 @@ class WindowTest(unittest.TestCase):
         self.expect_board(xwin.initial_field())
         self.p.click(*CLIENT["exit"])
         self.assertEqual(self.p.wait_exit(), 0)
+
+    def test_record_named_on_the_command_line(self):
+        record = write_record(["e2-e4; e7-e5"])
+        self.addCleanup(os.remove, record)
+        bad = write_record(["e2-e4;e7-e5"])
+        self.addCleanup(os.remove, bad)
+        self.p.kill()
+        # An absolute path opens as if chosen in the dialog: Step plays its first half-move.
+        self.p = xwin.Program(EXE, args=[record])
+        time.sleep(0.5)
+        self.set_speed(1000)
+        self.p.click(*CLIENT["step"])
+        self.expect_board(xwin.replay(["e2-e4;"]))
+        # Of two files the first opens, and standard error says the rest was ignored.
+        self.p.kill()
+        self.p = xwin.Program(EXE, args=[bad, record])
+        xwin.wait_for(lambda: self.p.windows("^ОШИБКА: не удается расшифровать файл$"))
+        self.assertIn("открывается только первый файл", self.p.errors())
+        # A missing file: the error box, under the program's title, and the window stays.
+        self.p = xwin.Program(EXE, args=[record + ".missing"])
+        xwin.wait_for(lambda: self.p.windows("^chessreplay$"))
+        self.assertTrue(self.p.windows("^Form1$"))
+
+    def test_writes_nothing(self):
+        home = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, home)
+        self.p.kill()
+        folders = ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")
+        self.p = xwin.Program(EXE, extra_env={k: home for k in folders})
+        self.open_record(write_record(["e2-e4; e7-e5"]))
+        self.open_record(write_record(["d2-d4; d7-d5"]))
+        self.p.click(*CLIENT["exit"])
+        self.assertEqual(self.p.wait_exit(), 0)
+        self.assertEqual([os.path.join(d, f) for d, _, files in os.walk(home) for f in files], [])
+        self.assertEqual(os.listdir(home), [])
 
     def test_step_through_a_game(self):
         lines = ["e2-e4; e7-e5", "Кg1-f3; Кb8-c6", "Сf1-c4; Сf8-c5", "0-0; Кg8-f6",

@@ -58,9 +58,11 @@ def wait_for(pred, timeout=10.0, step=0.05):
 
 
 class Program:
-    def __init__(self, exe, cwd=DATA, args=()):
-        self.proc = subprocess.Popen([exe, *args], cwd=cwd, env=env(),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def __init__(self, exe, cwd=DATA, args=(), extra_env=None):
+        # Standard error goes to a file, read by errors() once the program has ended.
+        self.err = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([exe, *args], cwd=cwd, env={**env(), **(extra_env or {})},
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
         try:
             self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
         except TimeoutError:
@@ -113,6 +115,12 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+    def errors(self):
+        """What the program wrote to standard error (ended first)."""
+        self.kill()
+        self.err.seek(0)
+        return self.err.read().decode("utf-8", "replace")
 
 
 def parse_ppm(data):

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -118,7 +119,9 @@ TEST(Check, TextsThatDoNotDecodeAndLineFaults) {
         {"e2-e4;  0-0",
          {"t.txt:1:8: ошибка: ход черных \" 0-0\" не читается: пробел перед рокировкой"}},
         {"e2-e4 e7-e5", {"t.txt:1:1: ошибка: нет точки с запятой в строке \"e2-e4 e7-e5\""}},
-        {"e2-e4; e7-e5\n\n", {"t.txt:2:1: ошибка: пустая строка (нет точки с запятой)"}},
+        {"e2-e4; e7-e5\n\nd2-d4; d7-d5",
+         {"t.txt:2:1: ошибка: пустая строка (нет точки с запятой)"}},
+        {"e2-e4; e7-e5\n\n\n", {}}, // empty lines at the end are no rows
         {"Крe1-e2!!!!!!; Крe8-e7!!!!!",
          {"t.txt:1:1: ошибка: ход белых \"Крe1-e2!!!!!!\" длиннее 12 символов: в нем 13",
           "t.txt:1:16: ошибка: ход черных \"Крe8-e7!!!!!\" длиннее 11 символов: в нем 12"}},
@@ -303,9 +306,36 @@ TEST(Check, ExitCodes) {
     }
     std::ostringstream out, err;
     EXPECT_EQ(checkrecord::CheckFile(missing, out, err), 2);
-    EXPECT_EQ(err.str(),
-              missing + ": ошибка: не удается прочитать файл: No such file or directory\n");
+    EXPECT_EQ(err.str(), missing + ": ошибка: не удается прочитать файл: File not found\n");
     EXPECT_EQ(out.str(), "");
+}
+
+// Files that are no records, or too large: exit code 2 and the reader's reason, at once.
+TEST(Check, WhatIsNoRegularFileIsRefusedBeforeReading) {
+    TempDir dir;
+    const std::string folder = dir.Write("f.txt", "");
+    fs::remove(folder);
+    fs::create_directory(folder);
+    const std::string fifo = dir.Write("pipe.txt", "");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string big = dir.Write("big.txt", "");
+    fs::resize_file(big, chess::kMaxRecordBytes + 1);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {dir.Missing(), "File not found"}, {folder, "Is a folder"},
+        {"/dev/zero", "Is a device"},      {fifo, "Is a pipe"},
+        {big, "File too large"},
+    };
+    ::alarm(30); // a read that never ends fails the test here instead of hanging it
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(checkrecord::CheckFile(c.path, out, err), 2) << c.path;
+        EXPECT_EQ(err.str(), c.path + ": ошибка: не удается прочитать файл: " + c.reason + "\n");
+        EXPECT_EQ(out.str(), "");
+    }
+    ::alarm(0);
 }
 
 TEST(Check, ExecutableExitStatus) {
@@ -405,4 +435,34 @@ TEST(Check, AgreesWithTheProgram) {
     // The test data holds both kinds of failure, so the comparison has teeth.
     EXPECT_GE(wrongPieces, 3);
     EXPECT_GE(failedLoads, 3);
+}
+
+// The checker reads a UTF-8 copy of a record as the program does, and says so.
+TEST(Check, UTF8CopiesGiveTheSameVerdictWithANote) {
+    for (const auto& e : fs::directory_iterator(APP_DATA_DIR)) {
+        if (e.path().extension() != ".txt") continue;
+        const std::string bytes = ReadBytes(e.path());
+        std::ostringstream original;
+        const Verdict v = checkrecord::CheckBytes("t.txt", bytes, original);
+        for (const std::string& copy :
+             {cp1251::ToUtf8(bytes), "\xEF\xBB\xBF" + cp1251::ToUtf8(bytes)}) {
+            std::ostringstream out;
+            const Verdict w = checkrecord::CheckBytes("t.txt", copy, out);
+            EXPECT_EQ(out.str(), "t.txt: примечание: файл в кодировке UTF-8; программа читает его "
+                                 "как Windows-1251\n" +
+                                     original.str())
+                << e.path();
+            EXPECT_EQ(w.ExitCode(), v.ExitCode());
+        }
+    }
+    std::ostringstream out;
+    checkrecord::CheckBytes("t.txt",
+                            std::string("\xFF\xFE"
+                                        "e\0"
+                                        "2\0",
+                                        6),
+                            out);
+    EXPECT_EQ(SplitLines(out.str()).front(),
+              "t.txt: примечание: файл похож на UTF-16, а программа читает только Windows-1251 и "
+              "UTF-8: его байты читаются как есть");
 }

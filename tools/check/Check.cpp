@@ -59,6 +59,13 @@ public:
         out << name << ": позиция: " << Fen(g_) << '\n';
     }
 
+    void OnEncoding(RecordEncoding encoding) override {
+        if (encoding == RecordEncoding::Utf8)
+            rep_.FileNote() << "файл в кодировке UTF-8; программа читает его как Windows-1251\n";
+        else if (encoding == RecordEncoding::Utf16Like)
+            rep_.FileNote() << "файл похож на UTF-16, а программа читает только Windows-1251 и "
+                               "UTF-8: его байты читаются как есть\n";
+    }
     void OnLine(int row, const LineParts& parts) override {
         separators_.resize(static_cast<std::size_t>(row) + 1, -1);
         separators_[static_cast<std::size_t>(row)] = static_cast<int16_t>(parts.Separator);

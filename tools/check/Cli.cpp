@@ -1,6 +1,6 @@
 #include "Check.h"
 
-#include "Sys.h"
+#include "Record.h"
 
 #include <algorithm>
 #include <ostream>
@@ -8,12 +8,6 @@
 namespace checkrecord {
 
 namespace {
-
-// The system's reason from the text of a file error: what follows the quoted path.
-std::string Reason(const std::string& message) {
-    const std::size_t p = message.rfind("\". ");
-    return p == std::string::npos ? message : message.substr(p + 3);
-}
 
 void Usage(std::ostream& o) {
     o << "Использование: chessreplay-check [--position] ФАЙЛ...\n"
@@ -29,11 +23,11 @@ void Usage(std::ostream& o) {
 
 bool ReadRecordFile(const std::string& path, std::string& bytes, std::ostream& err) {
     try {
-        platform::TReadFile file(path);
+        chess::RecordFile file(path);
         bytes = file.ReadAll();
         return true;
     } catch (const platform::EInOutError& e) {
-        err << path << ": ошибка: не удается прочитать файл: " << Reason(e.what()) << '\n';
+        err << path << ": ошибка: не удается прочитать файл: " << e.what() << '\n';
         return false;
     }
 }
