@@ -441,7 +441,7 @@ TEST(Check, AgreesWithTheProgram) {
 TEST(Check, UTF8CopiesGiveTheSameVerdictWithANote) {
     for (const auto& e : fs::directory_iterator(APP_DATA_DIR)) {
         if (e.path().extension() != ".txt") continue;
-        const std::string bytes = ReadBytes(e.path());
+        const std::string bytes = ReadFile(e.path());
         std::ostringstream original;
         const Verdict v = checkrecord::CheckBytes("t.txt", bytes, original);
         for (const std::string& copy :
