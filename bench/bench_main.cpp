@@ -6,22 +6,30 @@
 #include "Animation.h"
 #include "Board.h"
 #include "Check.h"
+#include "GifWriter.h"
 #include "Record.h"
+#include "Render.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -198,6 +206,113 @@ void BM_Check(benchmark::State& state) {
 }
 BENCHMARK(BM_Check)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The longest sample record (38 lines, 75 half-moves), as chessreplay-render reads it.
+constexpr const char* kLongestSample = "lasker-bauer-1889.txt";
+constexpr int kGifSpeed = 50;
+
+std::string SampleBytes() {
+    std::ifstream in(kLongestSample, std::ios::binary); // data/ is the working folder
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// chessreplay-render's work without the file writing: decoding, the replay
+// drawn frame by frame at speed 50 and the GIF encoded into memory.
+void BM_RenderGif(benchmark::State& state) {
+    const std::string bytes = SampleBytes();
+    view::TPictureSet pictures;
+    render::LoadPictures(pictures, "");
+    render::Animation a;
+    for (auto _ : state) {
+        chess::TGameState g;
+        if (!render::DecodeRecord(bytes, g)) {
+            state.SkipWithError("the sample record did not decode");
+            break;
+        }
+        a = render::RenderGif(g, pictures, kGifSpeed);
+        benchmark::DoNotOptimize(a.Gif.data());
+    }
+    state.counters["gif_bytes"] = static_cast<double>(a.Gif.size());
+    state.counters["frames"] = a.Frames;
+}
+BENCHMARK(BM_RenderGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The convert command for BM_ImageMagickGif, made once: the frames as the GIF
+// shows them (a frame equal to the one before lengthens it) in PNG files.
+struct MagickJob {
+    std::vector<std::string> Args;
+    std::string Out, Error;
+    int Frames = 0;
+};
+
+const MagickJob& MagickFrames() {
+    static const MagickJob job = [] {
+        MagickJob j;
+        const fs::path dir = recordDir / "magick";
+        fs::create_directories(dir);
+        j.Args = {"convert"};
+        QImage pending;
+        int64_t start = 0, end = 0;
+        const auto flush = [&] {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%04d.png", j.Frames++);
+            const std::string png = (dir / name).string();
+            if (!pending.save(QString::fromStdString(png), "PNG")) j.Error = "cannot save " + png;
+            j.Args.insert(j.Args.end(),
+                          {"-delay", std::to_string(render::DelayCs(start, end)), png});
+            start = end;
+        };
+        view::TPictureSet pictures;
+        render::LoadPictures(pictures, "");
+        chess::TGameState g;
+        if (!render::DecodeRecord(SampleBytes(), g)) {
+            j.Error = "the sample record did not decode";
+            return j;
+        }
+        render::Replay(g, pictures, kGifSpeed, [&](const platform::TBitmap& board, int ms) {
+            if (pending.isNull() || board.Image() != pending) {
+                if (!pending.isNull()) flush();
+                pending = board.Image().copy();
+            }
+            end += ms;
+        });
+        end += render::kFinalHoldMs - render::kPositionMs;
+        flush();
+        j.Out = (dir / "out.gif").string();
+        j.Args.insert(j.Args.end(), {"-loop", "0", "-layers", "optimize", j.Out});
+        return j;
+    }();
+    return job;
+}
+
+// ImageMagick making an optimised GIF of the same frames with the same delays:
+// convert -delay D f0000.png ... -loop 0 -layers optimize out.gif. Its memory
+// caps are lifted by bench/imagemagick/policy.xml.
+void BM_ImageMagickGif(benchmark::State& state) {
+    const MagickJob& job = MagickFrames(); // not timed
+    if (!job.Error.empty()) {
+        state.SkipWithError(job.Error.c_str());
+        return;
+    }
+    setenv("MAGICK_CONFIGURE_PATH", CHESSREPLAY_SOURCE_DIR "/bench/imagemagick", 1);
+    std::vector<std::string> args = job.Args;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "convert", nullptr, nullptr, argv.data(), environ) != 0 ||
+            ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+    }
+    std::error_code ec;
+    state.counters["gif_bytes"] = static_cast<double>(fs::file_size(job.Out, ec));
+    state.counters["frames"] = job.Frames;
+}
+BENCHMARK(BM_ImageMagickGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,7 +330,7 @@ int main(int argc, char** argv) {
 
     int code = 0;
     {
-        TApplication app(argc, argv);
+        platform::TApplication app(argc, argv);
         app.Initialize();
         app.CreateForm(Form1); // FormCreate loads the pictures and draws the start position
         benchmark::RunSpecifiedBenchmarks();

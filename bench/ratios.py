@@ -57,3 +57,12 @@ if "BM_Parce/1000000" in agg:
     m = agg["BM_Parce/1000000"]["median"]
     mbps = m.get("bytes_per_second", 0) / 1e6
     print("%-42s %9.1f %9s %7s  %s" % ("BM_Parce/1000000 MB/s (cpu)", mbps, "", ">= 150", "met" if mbps >= 150 else "MISSED"))
+# Against ImageMagick: wall time (convert works in a child process) and the GIF's size.
+ours, theirs = "BM_RenderGif/real_time", "BM_ImageMagickGif/real_time"
+if ours in agg and theirs in agg:
+    rt = t(ours, "real_time") / t(theirs, "real_time")
+    print("%-42s %9s %9.2g %7s  %s" % ("BM_RenderGif / BM_ImageMagickGif", "", rt, "<= 0.2",
+                                      "met" if rt <= 0.2 else "MISSED"))
+    size = agg[ours]["median"]["gif_bytes"] / agg[theirs]["median"]["gif_bytes"]
+    print("%-42s %9.3f %9s %7s  %s" % ("GIF bytes: ours / ImageMagick's", size, "", "<= 1.2",
+                                      "met" if size <= 1.2 else "MISSED"))

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         benchrec::WriteRecord(argv[3], std::atoi(argv[2]));
         return 0;
     }
-    TApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     app.Initialize();
     app.CreateForm(Form1);
     if (mode == "render-start" && argc == 3) {

@@ -9,23 +9,30 @@
 
 namespace view {
 
-void LoadSprites(TPictureSet& set) {
+namespace {
+std::string InFolder(const std::string& folder, const char* name) {
+    return folder.empty() ? std::string(name) : folder + "/" + name;
+}
+} // namespace
+
+void LoadSprites(TPictureSet& set, const std::string& folder) {
     for (int code = -6; code <= 6; ++code) set.Sprites(code) = std::make_unique<TBitmap>();
     static constexpr const char* kPieceFiles[12] = {"BT.bmp", "BH.bmp", "BE.bmp", "BL.bmp",
                                                     "BQ.bmp", "BK.bmp", "WT.bmp", "WH.bmp",
                                                     "WE.bmp", "WL.bmp", "WQ.bmp", "WK.bmp"};
     static constexpr int kPieceCodes[12] = {-6, -5, -4, -3, -2, -1, 6, 5, 4, 3, 2, 1};
-    for (int i = 0; i < 12; ++i) set.Sprites(kPieceCodes[i])->LoadFromFile(kPieceFiles[i]);
+    for (int i = 0; i < 12; ++i)
+        set.Sprites(kPieceCodes[i])->LoadFromFile(InFolder(folder, kPieceFiles[i]));
     for (int m = 0; m < 6; ++m) set.Masks[m] = std::make_unique<TBitmap>();
     static constexpr const char* kMaskFiles[6] = {"TM.bmp", "HM.bmp", "EM.bmp",
                                                   "LM.bmp", "QM.bmp", "KM.bmp"};
     // Pawn's mask first: after a failing file, exactly the masks before it are loaded.
-    for (int i = 0; i < 6; ++i) set.Masks[5 - i]->LoadFromFile(kMaskFiles[i]);
+    for (int i = 0; i < 6; ++i) set.Masks[5 - i]->LoadFromFile(InFolder(folder, kMaskFiles[i]));
 }
 
-void LoadEmptyBoard(TPictureSet& set) {
+void LoadEmptyBoard(TPictureSet& set, const std::string& folder) {
     set.Masks[6] = std::make_unique<TBitmap>();
-    set.Masks[6]->LoadFromFile("EmptyDesk.bmp");
+    set.Masks[6]->LoadFromFile(InFolder(folder, "EmptyDesk.bmp"));
 }
 
 void DrawPiece(TBitmap& board, TPictureSet& set, const TRect& rect, int code) {

@@ -25,10 +25,11 @@ struct TPictureSet {
 };
 
 // Creates the 13 sprite slots and the six masks and loads the piece files
-// from the working folder; a failing file throws and leaves later slots absent.
-void LoadSprites(TPictureSet& set);
-// Creates Masks[6] and loads "EmptyDesk.bmp".
-void LoadEmptyBoard(TPictureSet& set);
+// from folder (the working folder when empty); a failing file throws and
+// leaves later slots absent.
+void LoadSprites(TPictureSet& set, const std::string& folder = {});
+// Creates Masks[6] and loads "EmptyDesk.bmp" from folder.
+void LoadEmptyBoard(TPictureSet& set, const std::string& folder = {});
 
 // Seen from black's side: file a at the right, rank 1 at the top.
 inline TRect SquareRect(int file, int rank) {

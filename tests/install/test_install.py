@@ -1,5 +1,6 @@
 """The installed program: `cmake --install` into a temporary prefix, then started
-through bin/chessreplay from other folders, at scale 1 and 2, in a real X window.
+through bin/chessreplay from other folders, at scale 1 and 2, in a real X window;
+and the installed commands beside it.
 
 Uses its own virtual X server (large enough for the 2x window) so that no other
 real-window test's window can cover the board being grabbed."""
@@ -110,6 +111,23 @@ class InstalledTest(unittest.TestCase):
         ok = subprocess.run([check, os.path.join(self.data, "morphy-opera-1858.txt")], capture_output=True)
         bad = subprocess.run([check, os.path.join(self.data, "wrong-piece.txt")], capture_output=True)
         self.assertEqual((ok.returncode, bad.returncode), (0, 1))
+
+    def test_gif_maker_uses_the_installed_pictures(self):
+        """From a folder without pictures, with no display, also through a link to it."""
+        os.mkdir(os.path.join(self.tmp, "links"))
+        link = os.path.join(self.tmp, "links", "chessreplay-render")
+        os.symlink(os.path.join(self.prefix, "bin", "chessreplay-render"), link)
+        record = os.path.join(self.data, "morphy-opera-1858.txt")
+        gif, png = os.path.join(self.tmp, "opera.gif"), os.path.join(self.tmp, "start.png")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        for args in ([record, "-o", gif], [record, "--at", "0", "-o", png]):
+            r = subprocess.run([link, *args], cwd="/", env=env, capture_output=True)
+            self.assertEqual((r.returncode, r.stderr), (0, b""), args)
+        want = xwin.composite(xwin.initial_field())
+        for picture in (gif + "[0]", png):
+            got = xwin.parse_ppm(ppm(picture))
+            self.assertEqual((len(got), len(got[0])), (417, 417), picture)
+            self.assertEqual(xwin.differing(got, want), 0, picture)
 
     def test_record_relative_to_the_callers_folder(self):
         # The launcher enters the data folder; the record is still found where the user is.

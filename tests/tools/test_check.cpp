@@ -2,6 +2,7 @@
 #include "Cp1251.h"
 #include "Move.h"
 #include "Record.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,33 +48,15 @@ Result Check(std::string_view utf8) {
     return r;
 }
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A folder of its own for each test, removed afterwards.
-class TempDir {
+class TempDir : public TestFolder {
 public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                (std::string("check_tests_") + info->name() + "_" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
+    TempDir() : TestFolder("check_tests") {}
     std::string Write(const std::string& name, std::string_view utf8) const {
-        const fs::path p = path_ / name;
+        const std::string p = *this / name;
         std::ofstream(p, std::ios::binary) << cp1251::FromUtf8(utf8);
-        return p.string();
+        return p;
     }
-    std::string Missing() const { return (path_ / "missing.txt").string(); }
-
-private:
-    fs::path path_;
+    std::string Missing() const { return *this / "missing.txt"; }
 };
 
 const char* const kClean = "e2-e4; e7-e5\nКg1-f3; Кb8-c6\n";
@@ -401,7 +384,7 @@ TEST(Check, AgreesWithTheProgram) {
     ASSERT_GE(files.size(), 9u);
     int wrongPieces = 0, failedLoads = 0;
     for (const fs::path& p : files) {
-        const std::string bytes = ReadBytes(p);
+        const std::string bytes = ReadFile(p);
 
         struct Source final : chess::ByteSource {
             std::string_view rest;
@@ -458,7 +441,7 @@ TEST(Check, AgreesWithTheProgram) {
 TEST(Check, UTF8CopiesGiveTheSameVerdictWithANote) {
     for (const auto& e : fs::directory_iterator(APP_DATA_DIR)) {
         if (e.path().extension() != ".txt") continue;
-        const std::string bytes = ReadBytes(e.path());
+        const std::string bytes = ReadFile(e.path());
         std::ostringstream original;
         const Verdict v = checkrecord::CheckBytes("t.txt", bytes, original);
         for (const std::string& copy :

@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include "MemoryBytes.h"
 #include "Move.h"
 #include "Reasons.h"
 #include "Record.h"
@@ -7,7 +8,6 @@
 #include "Words.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ostream>
 
 namespace checkrecord {
@@ -16,28 +16,13 @@ namespace {
 
 using namespace chess;
 
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t Read(char* buf, std::size_t size) override {
-        std::size_t n = std::min(size, bytes_.size() - pos_);
-        if (n > 0) std::memcpy(buf, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-};
-
 class Checker final : public RecordObserver {
 public:
     Checker(std::string_view name, std::string_view bytes, std::ostream& out)
         : bytes_(bytes), rep_(name, out) {}
 
     Verdict Run() {
-        MemorySource src(bytes_);
+        MemoryBytes src(bytes_);
         // Every line is a row; the cells hold at most the file's bytes plus the line numbers.
         const std::size_t lines =
             static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;

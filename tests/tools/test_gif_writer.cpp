@@ -1,0 +1,73 @@
+#include "GifFrames.h"
+
+#include "Composite.h"
+#include "GifWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Frame(int side, QRgb (*colour)(int x, int y)) {
+    QImage f(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) f.setPixel(x, y, colour(x, y));
+    return f;
+}
+
+} // namespace
+
+// A frame whose own colours fit 256 stays exact even when the animation's do not.
+TEST(GifWriter, FramesThatFitStayExact) {
+    const QImage few =
+        Frame(64, [](int x, int y) { return qRgb(x < 32 ? 200 : 10, y < 32 ? 50 : 90, 7); });
+    const QImage many = Frame(64, [](int x, int y) { return qRgb(x * 4, y * 4, (x + y) * 2); });
+    const QImage others = Frame(64, [](int x, int y) { return qRgb((x / 4) * 16, y / 8, 255); });
+    render::GifWriter w(64, 64);
+    w.Add(few, 100);
+    w.Add(many, 100);
+    w.Add(others, 100);
+    w.Add(few, 100);
+    const DecodedGif gif = DecodeGif(w.Finish());
+    ASSERT_EQ(gif.Error, "");
+    ASSERT_EQ(gif.Frames.size(), 4u);
+    EXPECT_EQ(w.Frames(), 4);
+    EXPECT_EQ(w.QuantizedFrames(), 1);
+    EXPECT_EQ(DifferingPixels(gif.Frames[0].Picture, few), 0);
+    EXPECT_GT(DifferingPixels(gif.Frames[1].Picture, many), 0);
+    EXPECT_EQ(DifferingPixels(gif.Frames[2].Picture, others), 0);
+    EXPECT_EQ(DifferingPixels(gif.Frames[3].Picture, few), 0);
+    EXPECT_TRUE(gif.Frames[2].OwnTable);
+}
+
+// Equal frames make one, shown as long as both; the rest is stored as the
+// rectangle that changed.
+TEST(GifWriter, EqualFramesJoinAndChangesAreRectangles) {
+    const QImage a = Frame(32, [](int, int) { return qRgb(1, 2, 3); });
+    QImage b = a;
+    b.setPixel(5, 7, qRgb(9, 9, 9));
+    b.setPixel(20, 9, qRgb(9, 9, 9));
+    render::GifWriter w(32, 32);
+    w.Add(a, 100);
+    w.Add(a, 240);
+    w.Add(b, 15);
+    w.Hold(30);
+    const DecodedGif gif = DecodeGif(w.Finish());
+    ASSERT_EQ(gif.Frames.size(), 2u);
+    EXPECT_EQ(gif.Frames[0].DelayCs, 34);
+    EXPECT_EQ(gif.Frames[1].DelayCs, 5); // 340 to 385 ms: 34 to 39 hundredths
+    EXPECT_EQ(gif.Frames[0].Rect, QRect(0, 0, 32, 32));
+    EXPECT_EQ(gif.Frames[1].Rect, QRect(QPoint(5, 7), QPoint(20, 9)));
+    EXPECT_EQ(DifferingPixels(gif.Frames[1].Picture, b), 0);
+}
+
+TEST(GifWriter, DelaysRoundTheEndsAndNeverGoBelowTwo) {
+    struct Case {
+        int64_t start, end;
+        int cs;
+    };
+    const Case cases[] = {{0, 1000, 100},    {0, 20, 2},  {0, 1, 2},         {0, 0, 2},
+                          {0, 33, 3},        {33, 66, 4}, {66, 99, 3},       {1024, 2025, 101},
+                          {2049, 5050, 300}, {4, 5, 2},   {0, 655360, 65536}};
+    for (const Case& c : cases)
+        EXPECT_EQ(render::DelayCs(c.start, c.end), c.cs) << c.start << " " << c.end;
+}

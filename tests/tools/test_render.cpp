@@ -1,0 +1,383 @@
+#include "GifFrames.h"
+
+#include "Animation.h"
+#include "Check.h"
+#include "Cli.h"
+#include "Composite.h"
+#include "Move.h"
+#include "Render.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = APP_DATA_DIR;
+const std::string kRecords = TEST_DATA_DIR "/render";
+
+class Scratch : public TestFolder {
+public:
+    Scratch() : TestFolder("render_tests") {}
+};
+
+struct Outcome {
+    int Code;
+    std::string Out, Err;
+};
+
+Outcome Command(const std::vector<std::string>& args, const std::string& installed = "") {
+    std::ostringstream out, err;
+    const int code = render::Run(args, out, err, installed);
+    return {code, out.str(), err.str()};
+}
+
+chess::TGameState Decoded(const std::string& path) {
+    chess::TGameState g;
+    EXPECT_TRUE(render::DecodeRecord(ReadFile(path), g)) << path;
+    return g;
+}
+
+// The position after n half-moves, by the program's rules.
+chess::TGameState After(chess::TGameState g, int n) {
+    chess::ResetGame(g);
+    for (int i = 0; i < n; ++i) EXPECT_NE(chess::PlayTurn(g), chess::TurnAction::WrongPiece);
+    return g;
+}
+
+// What the checker writes about a record, without its summary line.
+std::string CheckerLines(const std::string& path) {
+    std::ostringstream out;
+    checkrecord::CheckBytes(path, ReadFile(path), out);
+    std::string s = out.str();
+    s.pop_back();
+    return s.substr(0, s.rfind('\n') + 1);
+}
+
+// How far the colours of two pictures lie apart: per pixel the largest
+// difference of a channel, its mean and its maximum.
+struct ColourError {
+    double Mean = 0;
+    int Max = 0;
+};
+ColourError Compare(const QImage& a, const QImage& b) {
+    ColourError e;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            e.Mean += d;
+            e.Max = std::max(e.Max, d);
+        }
+    e.Mean /= double(a.width()) * a.height();
+    return e;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override { render::LoadPictures(pictures, kData); }
+    view::TPictureSet pictures;
+};
+
+} // namespace
+
+// Every half-move's frames as the window draws them: the start, the position
+// after each half-move, and a middle frame of each kind of half-move.
+TEST_F(RenderTest, FramesAreTheWindowsBoards) {
+    const std::string record = kRecords + "/three-kinds.txt";
+    chess::TGameState g = Decoded(record);
+    const render::Animation a = render::RenderGif(g, pictures, 50);
+    EXPECT_EQ(a.End.How, render::Stop::NoHalfMove); // black's last half-move is empty
+    EXPECT_EQ(a.End.Played, 11);
+    EXPECT_EQ(a.QuantizedFrames, 0);
+    const DecodedGif gif = DecodeGif(a.Gif);
+    ASSERT_EQ(gif.Error, "");
+    EXPECT_EQ(gif.Width, 417);
+    EXPECT_EQ(gif.Height, 417);
+    EXPECT_TRUE(gif.Loops);
+    ASSERT_EQ(gif.Frames.size(), 1u + 25 * 11);
+    EXPECT_EQ(a.Frames, 1 + 25 * 11);
+    for (int n = 0; n <= 11; ++n)
+        EXPECT_EQ(DifferingPixels(gif.Frames[25 * n].Picture, ExpectedBoard(After(g, n))), 0)
+            << "after " << n << " half-moves";
+    for (const GifFrame& f : gif.Frames) {
+        EXPECT_EQ(f.Disposal, DISPOSE_DO_NOT);
+        EXPECT_FALSE(f.OwnTable);
+    }
+
+    struct Kind {
+        int halfMove;
+        chess::TurnAction action;
+    };
+    const Kind kinds[] = {{10, chess::TurnAction::Ordinary},
+                          {6, chess::TurnAction::ShortCastling},
+                          {9, chess::TurnAction::LongCastling}};
+    for (const Kind& k : kinds) {
+        chess::TGameState s = After(g, k.halfMove);
+        const chess::TurnPlan plan = chess::PlanTurn(s);
+        ASSERT_EQ(plan.Action, k.action) << k.halfMove;
+        chess::LiftPieces(s, plan);
+        platform::TBitmap saved, board;
+        saved.SetSize(417, 417);
+        board.SetSize(417, 417);
+        view::DrawBoard(saved, pictures, s);
+        std::vector<view::MovingPiece> pieces;
+        if (chess::IsCastling(plan.Action)) {
+            const auto c = view::Castling(plan.Action == chess::TurnAction::LongCastling, s.Side);
+            pieces.assign(c.begin(), c.end());
+        } else {
+            pieces.push_back(view::OrdinaryPiece(plan.Turn, plan.Kind, s.Side));
+        }
+        for (int frame : {1, 12}) {
+            view::DrawFrame(board, saved, pictures, pieces, frame);
+            const GifFrame& got = gif.Frames[25 * k.halfMove + frame];
+            EXPECT_EQ(DifferingPixels(got.Picture, board.Image()), 0)
+                << "half-move " << k.halfMove << ", frame " << frame;
+        }
+        // A frame stores only where the pieces were and are.
+        const GifFrame& mid = gif.Frames[25 * k.halfMove + 12];
+        QRect moved;
+        for (const view::MovingPiece& p : pieces)
+            for (int frame : {11, 12}) {
+                const view::FramePos at = view::PiecePos(p, frame);
+                moved |= QRect(at.Left, at.Top, 48, 48);
+            }
+        EXPECT_TRUE(moved.contains(mid.Rect)) << k.halfMove;
+    }
+}
+
+// Frame delays in hundredths: the window's times rounded, at least 2; the
+// position after a half-move lasts a second, the last one three.
+TEST_F(RenderTest, DelaysFollowTheSpeed) {
+    struct Case {
+        int speed;
+        int frame, afterFirst, last; // an animation frame, frame 25 of each half-move
+    };
+    const Case cases[] = {
+        {1, 100, 200, 400}, // 1000 ms a frame
+        {50, 2, 102, 302},  // 20 ms
+        {1000, 2, 101, 300} // 1 ms, shown as 2; the first position ends at 2025 ms
+    };
+    for (const Case& c : cases) {
+        chess::TGameState g = Decoded(kRecords + "/two-pawns.txt");
+        const DecodedGif gif = DecodeGif(render::RenderGif(g, pictures, c.speed).Gif);
+        std::vector<int> want{100};
+        for (int half = 0; half < 2; ++half) {
+            want.insert(want.end(), 24, c.frame);
+            want.push_back(half == 0 ? c.afterFirst : c.last);
+        }
+        std::vector<int> got;
+        for (const GifFrame& f : gif.Frames) got.push_back(f.DelayCs);
+        EXPECT_EQ(got, want) << "speed " << c.speed;
+    }
+}
+
+TEST_F(RenderTest, StopsBeforeAWrongPiece) {
+    Scratch dir;
+    const std::string record = kData + "/wrong-piece.txt";
+    const Outcome r = Command({record, "-o", dir / "out.gif", "--pictures", kData});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, CheckerLines(record));
+    EXPECT_NE(r.Err.find("неверно указана фигура"), std::string::npos);
+    const DecodedGif gif = DecodeGif(ReadFile(dir / "out.gif"));
+    ASSERT_EQ(gif.Frames.size(), 1u + 25 * 4);
+    EXPECT_EQ(DifferingPixels(gif.Frames.back().Picture, ExpectedBoard(After(Decoded(record), 4))),
+              0);
+}
+
+TEST_F(RenderTest, ExitCodesAndMessages) {
+    Scratch dir;
+    const std::string gif = dir / "out.gif";
+    const std::string good = kRecords + "/two-pawns.txt";
+    const std::string bad = kData + "/undecodable.txt";
+    const std::string missing = dir / "missing.txt";
+    const std::string emptyStop = TEST_DATA_DIR "/check/empty-stop.txt";
+    fs::create_directories(dir / "no-pictures");
+    fs::create_directories(dir / "broken");
+    for (const auto& e : fs::directory_iterator(kData))
+        if (e.path().extension() == ".bmp") fs::copy(e.path(), dir / "broken");
+    std::ofstream(dir / "broken/EmptyDesk.bmp", std::ios::trunc) << "BM";
+
+    std::ostringstream checkerOut, checkerErr;
+    checkrecord::Run({missing}, checkerOut, checkerErr);
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string errStart; // how standard error starts
+    };
+    const std::vector<Case> cases = {
+        {{good, "-o", gif, "--pictures", kData}, 0, ""},
+        {{good, "-o", gif, "--pictures", kData, "--speed", "1000"}, 0, ""},
+        {{good, "-o", gif, "--pictures=" + kData, "--speed=1"}, 0, ""},
+        {{kData + "/wrong-piece.txt", "-o", gif, "--pictures", kData}, 1, kData},
+        // The window's replay ends at an empty half-move too; the checker says why.
+        {{emptyStop, "-o", gif, "--pictures", kData}, 0, CheckerLines(emptyStop)},
+        {{kRecords + "/three-kinds.txt", "-o", gif, "--pictures", kData},
+         0,
+         ""}, // ends with white's
+        {{missing, "-o", gif, "--pictures", kData}, 2, checkerErr.str()},
+        {{bad, "-o", gif, "--pictures", kData}, 2, CheckerLines(bad)},
+        {{good, "-o", gif, "--pictures", dir / "no-pictures"},
+         2,
+         "chessreplay-render: Cannot open file \"" + dir / "no-pictures/BT.bmp\". No such file or "
+                                                           "directory\n"},
+        {{good, "-o", gif, "--pictures", dir / "broken"},
+         2,
+         "chessreplay-render: Bitmap image is not valid\nchessreplay-render: примечание: картинки "
+         "читаются из папки, указанной в --pictures: " +
+             dir / "broken"},
+        {{good, "-o", dir / "no-folder/out.gif", "--pictures", kData},
+         2,
+         "chessreplay-render: не удается записать файл " + dir / "no-folder/out.gif" +
+             ": No such file or directory"},
+        {{good, "-o", gif, "--speed", "0"}, 2, "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--speed", "1001"}, 2, "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--speed", "fast"}, 2, "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--at", "-1"}, 2, "chessreplay-render: --at"},
+        {{good, "-o", gif, "--at", "1", "--speed", "5"}, 2, "chessreplay-render: --speed"},
+        {{good, "-o"}, 2, "chessreplay-render: после -o нужно значение"},
+        {{good}, 2, "chessreplay-render: не указан выходной файл"},
+        {{"-o", gif}, 2, "chessreplay-render: не указан файл записи"},
+        {{good, good, "-o", gif}, 2, "chessreplay-render: лишний аргумент"},
+        {{good, "-o", gif, "--colour"}, 2, "chessreplay-render: неизвестный параметр --colour"},
+        {{"--help"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(gif);
+        const Outcome r = Command(c.args);
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.Code, c.code) << what;
+        EXPECT_EQ(r.Err.substr(0, c.errStart.size()), c.errStart) << what;
+        if (c.errStart.empty()) {
+            EXPECT_EQ(r.Err, "") << what;
+        }
+        // A GIF is written whenever the record was replayed.
+        EXPECT_EQ(fs::exists(gif), c.code < 2 && c.args.size() > 1) << what;
+    }
+    const Outcome help = Command({"--help"});
+    for (const char* option : {"-o ФАЙЛ", "--speed N", "--at K", "--pictures ПАПКА", "КОДЫ ВЫХОДА"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+}
+
+TEST_F(RenderTest, PositionAfterKHalfMoves) {
+    Scratch dir;
+    const std::string record = kData + "/morphy-opera-1858.txt";
+    const chess::TGameState g = Decoded(record);
+    for (int k : {0, 7, 33}) {
+        const std::string png = dir / ("at" + std::to_string(k) + ".png");
+        const Outcome r =
+            Command({record, "--at", std::to_string(k), "-o", png, "--pictures", kData});
+        EXPECT_EQ(r.Code, 0) << k;
+        EXPECT_EQ(r.Err, "") << k;
+        const QImage got(QString::fromStdString(png), "PNG");
+        ASSERT_FALSE(got.isNull()) << k;
+        EXPECT_EQ(DifferingPixels(got, ExpectedBoard(After(g, k))), 0) << k;
+    }
+    const Outcome past = Command({record, "--at", "34", "-o", dir / "x.png", "--pictures", kData});
+    EXPECT_EQ(past.Code, 2);
+    EXPECT_EQ(past.Err, "chessreplay-render: --at 34: такой позиции нет, воспроизведение доходит "
+                        "до --at 33\n");
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+    // Past a wrong piece: the last reachable position and the checker's words.
+    const std::string wrong = kData + "/wrong-piece.txt";
+    const Outcome stopped = Command({wrong, "--at", "5", "-o", dir / "x.png", "--pictures", kData});
+    EXPECT_EQ(stopped.Code, 2);
+    EXPECT_EQ(stopped.Err, "chessreplay-render: --at 5: такой позиции нет, воспроизведение "
+                           "доходит до --at 4\n" +
+                               CheckerLines(wrong));
+}
+
+TEST(RenderPictures, ChosenThenInstalledThenWorkingFolder) {
+    Scratch dir;
+    const std::string installed = dir / "share";
+    EXPECT_EQ(render::PictureFolder("mine", installed), "mine");
+    EXPECT_EQ(render::PictureFolder("", installed), ""); // not there: the working folder
+    fs::create_directories(installed);
+    EXPECT_EQ(render::PictureFolder("", installed), installed);
+    EXPECT_EQ(render::PictureFolder("", ""), "");
+
+    const std::string record = kRecords + "/two-pawns.txt";
+    EXPECT_EQ(Command({record, "-o", dir / "a.gif"}, kData).Code, 0);
+    const fs::path start = fs::current_path();
+    fs::current_path(kData);
+    const Outcome here = Command({record, "-o", dir / "b.gif"}, installed); // empty: not used
+    fs::current_path(start);
+    EXPECT_EQ(here.Code, 2); // the installed folder exists but holds no pictures
+    fs::remove(installed);
+    fs::current_path(kData);
+    const Outcome working = Command({record, "-o", dir / "b.gif"}, installed);
+    fs::current_path(start);
+    EXPECT_EQ(working.Code, 0) << working.Err;
+    EXPECT_EQ(ReadFile(dir / "a.gif"), ReadFile(dir / "b.gif"));
+}
+
+// Pictures with more colours than a GIF table holds: one quantized table for
+// the whole animation, said on standard error, with stable colours.
+TEST(RenderColours, MoreThan256ColoursAreQuantized) {
+    Scratch dir;
+    const std::string pics = dir / "pictures";
+    fs::create_directories(pics);
+    for (const auto& e : fs::directory_iterator(kData))
+        if (e.path().extension() == ".bmp") fs::copy(e.path(), pics);
+    QImage board(417, 417, QImage::Format_RGB32);
+    for (int y = 0; y < 417; ++y)
+        for (int x = 0; x < 417; ++x) board.setPixel(x, y, qRgb(x * 255 / 416, y * 255 / 416, 96));
+    ASSERT_TRUE(board.save(QString::fromStdString(pics + "/EmptyDesk.bmp"), "BMP"));
+
+    const std::string record = kRecords + "/two-pawns.txt";
+    const Outcome r = Command({record, "-o", dir / "out.gif", "--pictures", pics});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Err, "chessreplay-render: в кадрах больше 256 цветов; приблизительные цвета "
+                     "(таблица из 255 цветов, GifQuantizeBuffer из giflib) в кадрах: 51 из 51\n");
+    const DecodedGif gif = DecodeGif(ReadFile(dir / "out.gif"));
+    ASSERT_EQ(gif.Frames.size(), 51u);
+    const chess::TGameState g = Decoded(record);
+    // giflib's median cut alone, mapping by its boxes, gives a mean of 14 and a maximum of 62.
+    for (int n = 0; n <= 2; ++n) {
+        const ColourError e = Compare(gif.Frames[25 * n].Picture, ExpectedBoard(After(g, n), pics));
+        EXPECT_LE(e.Mean, 8) << n;
+        EXPECT_LE(e.Max, 40) << n;
+    }
+    // One table for all frames: a frame changes only where the pawn moves.
+    for (std::size_t i = 1; i < gif.Frames.size(); ++i)
+        EXPECT_LE(DifferingPixels(gif.Frames[i - 1].Picture, gif.Frames[i].Picture), 2 * 48 * 48)
+            << i;
+}
+
+// Run as a command with no display and no Qt platform: the exit status.
+TEST(RenderCommand, RunsWithoutADisplay) {
+    Scratch dir;
+    struct Case {
+        std::string args;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {kRecords + "/two-pawns.txt -o " + dir / "a.gif", 0},
+        {kData + "/wrong-piece.txt -o " + dir / "b.gif", 1},
+        {kRecords + "/two-pawns.txt --at 1 -o " + dir / "c.png", 0},
+        {kData + "/undecodable.txt -o " + dir / "d.gif", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string cmd = "cd '" + kData + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u " +
+                                "QT_QPA_PLATFORM '" + RENDER_EXE + "' " + c.args +
+                                " >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << cmd;
+    }
+    EXPECT_EQ(ReadFile(dir / "a.gif").substr(0, 6), "GIF89a");
+    EXPECT_FALSE(QImage(QString::fromStdString(dir / "c.png"), "PNG").isNull());
+}

@@ -1,0 +1,51 @@
+#pragma once
+// An animated GIF made from whole frames with giflib. Each frame is stored as
+// the rectangle that changed, drawn over the frame before.
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// Browsers show a delay of 0 or 1 hundredths as 10; 2 is the shortest they honour.
+inline constexpr int kMinDelayCs = 2;
+
+// The delay of a frame shown from startMs to endMs: both ends rounded to the
+// nearest hundredth (halves up), so that rounding does not add up over an
+// animation, and at least kMinDelayCs.
+int DelayCs(int64_t startMs, int64_t endMs);
+
+class GifWriter {
+public:
+    GifWriter(int width, int height);
+    // A frame of the writer's size, shown for ms. A frame equal to the one
+    // before lengthens that one instead.
+    void Add(const QImage& frame, int64_t ms);
+    // Lengthens the last frame.
+    void Hold(int64_t ms);
+    // The animation, looping for ever. When the colours of all frames fit 256
+    // they share one exact table; otherwise a frame whose own colours fit gets
+    // an exact table of its own and the others share one table of giflib's
+    // quantizer. Throws std::runtime_error when giflib fails.
+    std::string Finish();
+    // After Finish: the frames written, and how many of them were quantized.
+    int Frames() const { return written_; }
+    int QuantizedFrames() const { return quantized_; }
+
+private:
+    struct Stored {
+        QRect Rect;
+        std::vector<uint32_t> Pixels; // colours of Rect, row by row
+        int64_t Ms;
+    };
+    int width_, height_;
+    std::vector<uint32_t> last_; // the last frame added, as given
+    std::vector<Stored> frames_;
+    int written_ = 0;
+    int quantized_ = 0;
+};
+
+} // namespace render

@@ -1,0 +1,113 @@
+#include "Render.h"
+
+#include "Animation.h"
+#include "GifWriter.h"
+#include "MemoryBytes.h"
+#include "Move.h"
+#include "Record.h"
+
+#include <filesystem>
+#include <limits>
+
+namespace render {
+
+namespace {
+
+ReplayEnd Play(chess::TGameState& g, int64_t limit, view::TPictureSet* pictures, int speed,
+               const FrameFn* frame) {
+    chess::ResetGame(g);
+    platform::TBitmap board;
+    if (frame) {
+        board.SetSize(kBoardSide, kBoardSide);
+        view::DrawBoard(board, *pictures, g);
+        (*frame)(board, kPositionMs);
+    }
+    const int pause = view::PauseMs(speed);
+    const auto show = [&] { (*frame)(board, pause); };
+    ReplayEnd end;
+    for (; end.Played < limit; ++end.Played) {
+        if (!chess::HalfMoveRemains(g)) return end;
+        const chess::TurnPlan plan = chess::PlanTurn(g);
+        if (plan.Action == chess::TurnAction::None) {
+            end.How = Stop::NoHalfMove;
+            return end;
+        }
+        if (plan.Action == chess::TurnAction::WrongPiece) {
+            end.How = Stop::WrongPiece;
+            return end;
+        }
+        chess::LiftPieces(g, plan);
+        if (frame) {
+            // As DoTurn: the board without the moving pieces, then the frames
+            // over it; no sleeping, each frame's time goes with it.
+            view::DrawBoard(board, *pictures, g);
+            if (chess::IsCastling(plan.Action)) {
+                const auto pieces =
+                    view::Castling(plan.Action == chess::TurnAction::LongCastling, g.Side);
+                view::RunFrames(board, kBoardSide, kBoardSide, *pictures, pieces, 0, show);
+            } else {
+                const view::MovingPiece piece = view::OrdinaryPiece(plan.Turn, plan.Kind, g.Side);
+                view::RunFrames(board, kBoardSide, kBoardSide, *pictures, {&piece, 1}, 0, show);
+            }
+        }
+        chess::PlacePieces(g, plan);
+        chess::AdvanceTurn(g);
+        if (frame) {
+            view::DrawBoard(board, *pictures, g);
+            (*frame)(board, kPositionMs);
+        }
+    }
+    return end;
+}
+
+} // namespace
+
+bool DecodeRecord(std::string_view bytes, chess::TGameState& g) {
+    chess::MemoryBytes source(bytes);
+    chess::MemoryRows rows(1);
+    chess::RecordReader reader;
+    reader.ReadLines(source, rows);
+    return reader.Decode(rows, g);
+}
+
+void LoadPictures(view::TPictureSet& pictures, const std::string& folder) {
+    view::LoadSprites(pictures, folder);
+    view::LoadEmptyBoard(pictures, folder);
+}
+
+ReplayEnd Replay(chess::TGameState& g, int64_t limit) {
+    return Play(g, limit, nullptr, kDefaultSpeed, nullptr);
+}
+
+ReplayEnd Replay(chess::TGameState& g, view::TPictureSet& pictures, int speed,
+                 const FrameFn& frame) {
+    return Play(g, std::numeric_limits<int64_t>::max(), &pictures, speed, &frame);
+}
+
+QImage DrawPosition(const chess::TGameState& g, view::TPictureSet& pictures) {
+    platform::TBitmap board;
+    board.SetSize(kBoardSide, kBoardSide);
+    view::DrawBoard(board, pictures, g);
+    return board.Image();
+}
+
+Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed) {
+    GifWriter gif(kBoardSide, kBoardSide);
+    Animation a;
+    a.End = Replay(g, pictures, speed,
+                   [&](const platform::TBitmap& board, int ms) { gif.Add(board.Image(), ms); });
+    gif.Hold(kFinalHoldMs - kPositionMs);
+    a.Gif = gif.Finish();
+    a.Frames = gif.Frames();
+    a.QuantizedFrames = gif.QuantizedFrames();
+    return a;
+}
+
+std::string PictureFolder(const std::string& chosen, const std::string& installed) {
+    if (!chosen.empty()) return chosen;
+    std::error_code ec;
+    if (!installed.empty() && std::filesystem::is_directory(installed, ec)) return installed;
+    return {};
+}
+
+} // namespace render

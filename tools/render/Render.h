@@ -1,0 +1,65 @@
+#pragma once
+// A game record replayed without a window, drawn as the window draws it: an
+// animated GIF of the replay, or the board after some half-moves.
+#include "Board.h"
+#include "Game.h"
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace render {
+
+inline constexpr int kBoardSide = 417;    // the window's board picture
+inline constexpr int kDefaultSpeed = 50;  // the window's speed field at start-up
+inline constexpr int kPositionMs = 1000;  // automatic replay plays a half-move a second
+inline constexpr int kFinalHoldMs = 3000; // the last position, before the animation restarts
+
+// Decodes a record's bytes as the window and the checker do; false when it does not decode.
+bool DecodeRecord(std::string_view bytes, chess::TGameState& g);
+
+// The 19 pictures from folder (the working folder when empty), as the window
+// loads them; throws the loader's errors (platform::Exception).
+void LoadPictures(view::TPictureSet& pictures, const std::string& folder);
+
+enum class Stop {
+    End,        // the list ended
+    NoHalfMove, // an empty half-move: the window's replay stops there too
+    WrongPiece, // the next half-move names a piece that is not on its square
+};
+struct ReplayEnd {
+    Stop How = Stop::End; // why fewer half-moves than asked for were played
+    int64_t Played = 0;
+};
+
+// Called with the board whenever the window would show a new picture, and how
+// long it stays.
+using FrameFn = std::function<void(const platform::TBitmap& board, int ms)>;
+
+// Replays the game from the start position, at most limit half-moves, stopping
+// where automatic replay stops or before a wrong piece. Draws nothing.
+ReplayEnd Replay(chess::TGameState& g, int64_t limit);
+// The same to the end, drawn: the start position, each half-move's frames at
+// speed as DoTurn draws them, then the position after it.
+ReplayEnd Replay(chess::TGameState& g, view::TPictureSet& pictures, int speed,
+                 const FrameFn& frame);
+
+// The board of the game's position, as DrawField draws it.
+QImage DrawPosition(const chess::TGameState& g, view::TPictureSet& pictures);
+
+struct Animation {
+    std::string Gif;
+    ReplayEnd End;
+    int Frames = 0;
+    int QuantizedFrames = 0;
+};
+// The replay as an animated GIF, the last position held kFinalHoldMs.
+Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed);
+
+// Where the pictures come from: the chosen folder, else the installed data
+// folder when it exists, else the working folder ("").
+std::string PictureFolder(const std::string& chosen, const std::string& installed);
+
+} // namespace render
