@@ -180,12 +180,20 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
     // fails part way still leaves the rows of what was read, then raises its error.
     std::string bytes;
     std::exception_ptr failure;
+    std::size_t n = 0;
     try {
-        std::vector<char> buf(1 << 16);
-        while (std::size_t n = source.Read(buf.data(), buf.size())) bytes.append(buf.data(), n);
+        // Read straight into the buffer, grown ahead of the bytes; the file's size is
+        // a good first guess, and one byte more shows its end in the same read.
+        bytes.resize(std::max<std::size_t>(
+            static_cast<std::size_t>(std::min(source.SizeHint(), kMaxRecordBytes)) + 1, 1 << 16));
+        while (std::size_t got = source.Read(bytes.data() + n, bytes.size() - n)) {
+            n += got;
+            if (n == bytes.size()) bytes.resize(n * 2);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
+    bytes.resize(n);
     const RecordEncoding encoding = ToCp1251(bytes);
     if (observer) observer->OnEncoding(encoding);
 

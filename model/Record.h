@@ -138,6 +138,8 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual std::size_t Read(char* buf, std::size_t size) = 0;
+    // How many bytes are likely to come, for room made at once; 0: unknown.
+    virtual uint64_t SizeHint() const { return 0; }
 };
 
 // The largest record the reader takes: it keeps about seven bytes for each byte of
@@ -151,6 +153,7 @@ class RecordFile final : public ByteSource {
 public:
     explicit RecordFile(const std::string& path);
     std::size_t Read(char* buf, std::size_t size) override;
+    uint64_t SizeHint() const override { return file_.Size(); }
     // The rest of the file.
     std::string ReadAll();
 

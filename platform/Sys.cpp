@@ -99,6 +99,7 @@ TReadFile::TReadFile(const std::string& path, const OpenOptions& options)
         fd_ = -1;
         throw EInOutError(fault, OpenErrorText(path, std::strerror(err)));
     }
+    size_ = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 TReadFile::~TReadFile() {
@@ -124,8 +125,7 @@ std::size_t TReadFile::Read(char* buf, std::size_t size) {
 
 std::string TReadFile::ReadAll() {
     std::string out;
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(size_));
     char buf[65536];
     while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
     return out;

@@ -69,6 +69,8 @@ public:
     // Bytes read, 0 at the end; a read error throws EInOutError, and so does a file
     // that grows past MaxBytes while it is read.
     std::size_t Read(char* buf, std::size_t size);
+    // The file's size when it was opened.
+    uint64_t Size() const { return size_; }
     // The whole remaining content (for small files such as pictures).
     std::string ReadAll();
     const std::string& Path() const { return path_; }
@@ -76,7 +78,7 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
-    uint64_t maxBytes_ = 0, read_ = 0;
+    uint64_t maxBytes_ = 0, read_ = 0, size_ = 0;
 };
 
 // The absolute form of a path relative to the working folder.
