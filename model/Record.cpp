@@ -186,7 +186,8 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
         // a good first guess, and one byte more shows its end in the same read.
         bytes.resize(std::max<std::size_t>(
             static_cast<std::size_t>(std::min(source.SizeHint(), kMaxRecordBytes)) + 1, 1 << 16));
-        while (std::size_t got = source.Read(bytes.data() + n, bytes.size() - n)) {
+        constexpr std::size_t kStep = 1 << 20; // no read larger than this
+        while (std::size_t got = source.Read(bytes.data() + n, std::min(bytes.size() - n, kStep))) {
             n += got;
             if (n == bytes.size()) bytes.resize(n * 2);
         }

@@ -129,10 +129,10 @@ TEST(RecordFile, AFileThatChangesWhileItIsRead) {
     const fs::path dir = TestFolder();
     changing = (dir / "r.txt").string();
     std::string lines;
-    for (int i = 0; i < 20000; ++i) lines += "e2-e4; e7-e5\r\n"; // 280,000 bytes
+    for (int i = 0; i < 100000; ++i) lines += "e2-e4; e7-e5\r\n"; // 1,400,000 bytes
     std::ofstream(changing, std::ios::binary) << lines;
 
-    // Cut short after the first chunk: what was read is the whole record.
+    // Cut short after the first read (of a mebibyte): what was read is the whole record.
     const std::string shrunk = InChild([] {
         platform::SetReadHook(Truncate);
         RecordFile file(changing);
@@ -143,9 +143,9 @@ TEST(RecordFile, AFileThatChangesWhileItIsRead) {
         return std::to_string(rows.RowCount() - 1) + " rows, loads " +
                (reader.Decode(rows, g) ? "yes" : "no");
     });
-    // 65,536 bytes: 4681 whole lines and "e2", a last line without its end (and without a
-    // semicolon).
-    EXPECT_EQ(shrunk, "4682 rows, loads no");
+    // 1,048,576 bytes: 74,898 whole lines and "e2-e", a last line without its end (and
+    // without a semicolon).
+    EXPECT_EQ(shrunk, "74899 rows, loads no");
 
     // Grown past the limit while read: a read error, after the rows of what was read.
     fs::resize_file(changing, 0);
@@ -163,6 +163,6 @@ TEST(RecordFile, AFileThatChangesWhileItIsRead) {
                    " rows";
         }
     });
-    EXPECT_EQ(grown, "File too large after 20000 rows");
+    EXPECT_EQ(grown, "File too large after 100000 rows");
     fs::remove_all(dir);
 }
