@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -74,13 +75,30 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    // The file's size when the system knows it, to reserve for ReadAll; 0 otherwise.
+    uint64_t SizeHint() const;
+    // Counts bytes read and calls the read hook; throws when the file grew past MaxBytes.
+    void Count(std::size_t bytes);
+
+#ifdef _WIN32
+    void* handle_ = nullptr; // a HANDLE; windows.h stays out of headers
+#else
     int fd_ = -1;
+#endif
     std::string path_;
     uint64_t maxBytes_ = 0, read_ = 0;
 };
 
-// The absolute form of a path relative to the working folder.
+// The absolute form of a path relative to the working folder (on Windows, as
+// GetFullPathNameW gives it: backslashes, with the drive).
 std::string FullPath(const std::string& path);
+
+#ifdef _WIN32
+// Paths are UTF-8 in the program and UTF-16 for the Windows API; bytes that are no UTF-8
+// become U+FFFD.
+std::wstring WideOfUtf8(std::string_view utf8);
+std::string Utf8OfWide(std::wstring_view wide);
+#endif
 
 // Called after each read of a file that returned bytes, with the bytes read so far;
 // tests use it to change a file while it is being read. Returns the previous hook.
