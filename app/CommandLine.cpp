@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Version.h"
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine c;
     bool options = true;

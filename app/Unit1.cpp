@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <limits>
 
 TForm1* Form1 = nullptr;
 chess::TGameState Game;
@@ -57,6 +58,11 @@ TForm1::TForm1() {
     SpeedButton3 = speedButton(496, "pause.bmp", cp1251::Lit("Пауза"));
     SpeedButton4 = speedButton(576, "stop.bmp", cp1251::Lit("Стоп"));
     SpeedButton5 = speedButton(536, "step.bmp", cp1251::Lit("Шаг"));
+    SpeedButton2->SetHint(cp1251::Lit("Воспроизведение: ход в секунду (Ctrl+P)"));
+    SpeedButton3->SetHint(cp1251::Lit("Пауза (Ctrl+P)"));
+    SpeedButton4->SetHint(cp1251::Lit("Стоп: к началу партии (Home)"));
+    SpeedButton5->SetHint(cp1251::Lit("Шаг: следующий полуход (стрелка вправо; назад — стрелка "
+                                      "влево, к концу — End)"));
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
     SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
     SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
@@ -97,6 +103,11 @@ TForm1::TForm1() {
     SpinEdit1->SetValue(50);
     SpinEdit1->SetTabOrder(4);
 
+    KeyPreview = true;
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+    AddShortCut("Ctrl+P", [this] { PlayOrPause(); });
+    AddShortCut("Ctrl+C", [this] { CopyBoard(); });
+
     Timer1 = new TTimer(this);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     OpenDialog1 = new TOpenDialog(this);
@@ -129,6 +140,15 @@ void TForm1::DrawField() {
     view::DrawBoard(Image1->Picture(), Pictures, Game);
     char buf[64];
     Panel1->SetCaption(view::StatusLine(Game, buf));
+    MarkHalfMove(chess::HalfMoveIndex(Game) - 1); // the move list follows the replay
+}
+
+void TForm1::MarkHalfMove(int64_t index) {
+    if (index < 0 || index >= static_cast<int64_t>(Game.Turns.size()))
+        StringGrid1->SetCurrentCell(0, 0);
+    else
+        StringGrid1->SetCurrentCell(1 + static_cast<int>(index % 2),
+                                    static_cast<int>(index / 2 + 1));
 }
 
 bool TForm1::Parce(const std::string& fileName) {
@@ -152,6 +172,8 @@ void TForm1::OpenRecord(const std::string& fileName) {
         // moves of the broken record would not belong together.
         SetPlaybackEnabled(false);
         Game.AutoPlay = 0;
+        const chess::RecordReader::Cell fault = Reader.FirstFault(); // where it is wrong
+        StringGrid1->SetCurrentCell(fault.Col, fault.Row);
         MessageBoxA(nullptr, kDecodeError.c_str(), kDecodeError.c_str(), MB_OK);
     }
 }
@@ -192,6 +214,7 @@ void TForm1::DoTurn() {
         // the replay ends here without a change.
         return;
     case chess::TurnAction::WrongPiece:
+        MarkHalfMove(plan.Index);
         ShowWrongPiece();
         Form1->SpeedButton4Click(Form1);
         break;
@@ -250,3 +273,37 @@ void TForm1::Timer1Timer(TObject*) {
 void TForm1::SpeedButton5Click(TObject*) {
     if (chess::HalfMoveRemains(Game)) DoTurn();
 }
+
+void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+    // Only while the playback buttons work, and not in the speed field, whose keys edit it.
+    if (Shift != 0 || !SpeedButton5->Enabled() || SpinEdit1->Focused()) return;
+    switch (Key) {
+    case VK_RIGHT: SpeedButton5Click(this); break;
+    case VK_LEFT: StepBack(); break;
+    case VK_HOME: SpeedButton4Click(this); break;
+    case VK_END: GoToEnd(); break;
+    default: return;
+    }
+    Key = 0;
+}
+
+void TForm1::StepBack() {
+    const int64_t played = chess::HalfMoveIndex(Game);
+    if (played <= 0) return; // the initial position
+    // Replayed on the model from the start, so it agrees with Step by construction.
+    chess::ReplayTo(Game, played - 1);
+    DrawField();
+}
+
+void TForm1::GoToEnd() {
+    chess::ReplayTo(Game, std::numeric_limits<int64_t>::max());
+    DrawField();
+}
+
+void TForm1::PlayOrPause() {
+    if (!SpeedButton5->Enabled()) return;
+    if (Game.AutoPlay == 1) SpeedButton3Click(this);
+    else SpeedButton2Click(this);
+}
+
+void TForm1::CopyBoard() { Clipboard::SetPicture(Image1->Picture()); }

@@ -43,12 +43,23 @@ public:
     void Draw00();
     void Timer1Timer(platform::TObject* Sender);
     void SpeedButton5Click(platform::TObject* Sender);
+    // Keys on the window: Right steps, Left goes back one half-move, Home stops, End goes
+    // to the last position the record reaches.
+    void FormKeyDown(platform::TObject* Sender, platform::WORD& Key, platform::TShiftState Shift);
+    void StepBack();
+    void GoToEnd();
+    // Play, or Pause while automatic replay is on (Ctrl+P).
+    void PlayOrPause();
+    // The board picture to the clipboard (Ctrl+C).
+    void CopyBoard();
 
 private:
     void Animate(std::span<const view::MovingPiece> pieces);
     void ShowWrongPiece();
     // The four playback buttons, Play, Pause, Stop and Step in this order.
     void SetPlaybackEnabled(bool enabled);
+    // Marks the grid cell of half-move index (none for an index outside the list).
+    void MarkHalfMove(int64_t index);
 
     chess::RecordReader Reader;  // which grid rows broke the line format
     bool FailureBoxOpen = false; // the wrong-piece box is on the screen

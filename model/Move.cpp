@@ -54,18 +54,34 @@ void PlacePieces(TGameState& g, const TurnPlan& p) {
     }
 }
 
+namespace {
+void CarryOut(TGameState& g, const TurnPlan& p) {
+    LiftPieces(g, p);
+    PlacePieces(g, p);
+    AdvanceTurn(g);
+}
+} // namespace
+
 TurnAction PlayTurn(TGameState& g) {
     TurnPlan p = PlanTurn(g);
     switch (p.Action) {
     case TurnAction::None: break;
     case TurnAction::WrongPiece: ResetGame(g); break;
-    default:
-        LiftPieces(g, p);
-        PlacePieces(g, p);
-        AdvanceTurn(g);
-        break;
+    default: CarryOut(g, p); break;
     }
     return p.Action;
+}
+
+int64_t ReplayTo(TGameState& g, int64_t halfMoves) {
+    ResetGame(g);
+    int64_t played = 0;
+    while (played < halfMoves && HalfMoveRemains(g)) {
+        const TurnPlan p = PlanTurn(g);
+        if (p.Action == TurnAction::None || p.Action == TurnAction::WrongPiece) break;
+        CarryOut(g, p);
+        ++played;
+    }
+    return played;
 }
 
 } // namespace chess

@@ -36,4 +36,9 @@ void PlacePieces(TGameState& g, const TurnPlan& p);
 // turn advances; a wrong piece restarts the game.
 TurnAction PlayTurn(TGameState& g);
 
+// The game from its start with at most halfMoves half-moves of the list played, without
+// drawing: the replay stops before a half-move that fails the piece check or has no text,
+// as Step would. Automatic replay ends. Returns the number played.
+int64_t ReplayTo(TGameState& g, int64_t halfMoves);
+
 } // namespace chess

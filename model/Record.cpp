@@ -218,26 +218,31 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
     splitter.Finish(onLine);
 }
 
-bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer) const {
+bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer) {
     int rowCount = rows.RowCount();
     std::size_t size = rowCount > 1 ? 2 * static_cast<std::size_t>(rowCount - 1) : 0;
     // Fresh arrays, every element zero, so nothing of an earlier record remains.
     g.Turns.assign(size, TTurn{});
     g.TurnKinds.assign(size, 0);
     g.TurnMarks.assign(size, 0);
-    bool ok = true;
+    firstFault_ = {};
+    auto fault = [&](int col, int row) {
+        if (firstFault_.Row < 0) firstFault_ = {col, row};
+    };
     for (int r = 1; r < rowCount; ++r) {
+        const uint8_t lineFaults = RowFaults(r);
+        if (lineFaults != LineOk) fault(lineFaults == BlackTooLong ? 2 : 1, r);
         std::size_t i = 2 * static_cast<std::size_t>(r - 1);
         for (std::size_t side = 0; side < 2; ++side) {
-            const std::string_view text = rows.Cell(1 + static_cast<int>(side), r);
+            const int col = 1 + static_cast<int>(side);
+            const std::string_view text = rows.Cell(col, r);
             const DecodeResult result =
                 DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side]);
-            if (!result.Ok()) ok = false;
+            if (!result.Ok()) fault(col, r);
             if (observer) observer->OnText(i + side, text, result);
         }
-        if (RowFaults(r) != LineOk) ok = false;
     }
-    return ok;
+    return firstFault_.Row < 0;
 }
 
 } // namespace chess

@@ -193,7 +193,14 @@ public:
     void ReadLines(ByteSource& source, RecordRows& rows, RecordObserver* observer = nullptr);
     // Second phase: decodes rows 1..RowCount-1 into a fresh half-move list.
     // True when every row and every non-empty text decoded.
-    bool Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer = nullptr) const;
+    bool Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer = nullptr);
+
+    // The first cell that made the last Decode fail: the text that did not decode, or for
+    // a line that broke the format its white cell (black's, when only black's was too long).
+    struct Cell {
+        int Col = -1, Row = -1;
+    };
+    Cell FirstFault() const { return firstFault_; }
 
     uint8_t RowFaults(int row) const {
         return row >= 0 && static_cast<std::size_t>(row) < faults_.size() ? faults_[row] : 0;
@@ -201,6 +208,7 @@ public:
 
 private:
     std::vector<uint8_t> faults_;
+    Cell firstFault_;
 };
 
 // ---- implementation of the splitter's templates ----

@@ -24,6 +24,15 @@ public:
 };
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// Keys as Windows numbers them: letters and digits by their upper-case character.
+using WORD = uint16_t;
+inline constexpr WORD VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
+                      VK_DOWN = 0x28;
+enum TShiftFlag : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = uint8_t;
+// Setting key to 0 keeps the key from the control that has the focus.
+using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
+
 // Windows-1251 bytes to a QString and back (a code page table, no ICU needed).
 QString ToQString(std::string_view cp1251);
 std::string FromQString(const QString& s); // characters missing from the code page become '?'
@@ -81,6 +90,14 @@ public:
     // Files dropped on the window, first one first. Set, the window takes drops of
     // files (not folders); handled from the message loop, like a click.
     std::function<void(const std::vector<std::string>& paths)> OnDropFiles;
+    // With KeyPreview, OnKeyDown sees every key pressed in the window before the
+    // control that has the focus; auto-repeated presses too.
+    bool KeyPreview = false;
+    TKeyEvent OnKeyDown;
+    // A key combination such as "Ctrl+C" that runs action while the window is active,
+    // whatever keyboard layout is chosen; a focused control that takes the combination
+    // itself (a text field's copy) keeps it.
+    void AddShortCut(const char* keys, std::function<void()> action);
     QWidget* Widget() const;
     // Registered by TControl; used for the tab order.
     void AddControl(TControl* control);
@@ -125,13 +142,22 @@ public:
     void SetCell(int col, int row, std::string_view cp1251);
     bool Enabled() const override;
     void SetEnabled(bool enabled) override;
+    // The current cell, drawn marked, reported as selected and scrolled into view;
+    // row 0 (or below) marks none and shows the top of the grid.
+    void SetCurrentCell(int col, int row);
+    int CurrentCol() const { return currentCol_; }
+    int CurrentRow() const { return currentRow_; }
+    // The first row that shows below the header.
+    int TopRow() const;
 
 private:
+    void ShowCurrentCell();
     class Store;
     class Model;
     std::unique_ptr<Store> store_;
     Model* model_;
     bool enabled_ = true;
+    int currentCol_ = 0, currentRow_ = 0;
 };
 
 // A picture button that never takes the focus; greyed picture when disabled.
@@ -141,6 +167,8 @@ public:
     // The bottom-left pixel's colour is transparent.
     void SetGlyph(const QImage& glyph);
     void SetAccessibleName(std::string_view cp1251);
+    // The tooltip, also the accessible description.
+    void SetHint(std::string_view cp1251);
     TNotifyEvent OnClick;
     void Click();
 };
@@ -229,6 +257,11 @@ private:
     QStringList filters_;
     QString folder_; // where the next dialog opens; empty: the working folder
 };
+
+// The system clipboard.
+namespace Clipboard {
+void SetPicture(const TBitmap& picture);
+}
 
 using HWND = void*;
 using UINT = uint32_t;

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPixmap>
+#include <QShortcut>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
@@ -50,9 +53,37 @@ void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 void TControl::SetTabOrder(int order) { tabOrder_ = order; }
 bool TControl::Focused() const { return widget_->hasFocus(); }
 
+namespace {
+
+// The Windows number of a Qt key, or 0 for keys the program does not look at.
+WORD VirtualKey(int key) {
+    switch (key) {
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: break;
+    }
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<WORD>(key);
+    return 0;
+}
+
+TShiftState Shift(Qt::KeyboardModifiers m) {
+    return static_cast<TShiftState>((m & Qt::ShiftModifier ? ssShift : 0) |
+                                    (m & Qt::AltModifier ? ssAlt : 0) |
+                                    (m & Qt::ControlModifier ? ssCtrl : 0));
+}
+
+} // namespace
+
 class TForm::Window : public QWidget {
 public:
     explicit Window(TForm* form) : form_(form) {
+        // Keys for any control of this window pass here first (see KeyPreview).
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
         QPalette p = palette();
         p.setColor(QPalette::Window, p.color(QPalette::Button)); // the button face
         setPalette(p);
@@ -61,6 +92,18 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !form_->KeyPreview || !form_->OnKeyDown)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (!widget || widget->window() != this) return false;
+        auto* press = static_cast<QKeyEvent*>(event);
+        WORD key = VirtualKey(press->key());
+        if (key == 0) return false;
+        detail::Guarded([&] { form_->OnKeyDown(form_, key, Shift(press->modifiers())); });
+        return key == 0;
+    }
+
     void dragEnterEvent(QDragEnterEvent* event) override { AcceptFiles(event); }
     void dragMoveEvent(QDragMoveEvent* event) override { AcceptFiles(event); }
     void dropEvent(QDropEvent* event) override {
@@ -152,6 +195,13 @@ void TForm::Repaint() {
     QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
 QWidget* TForm::Widget() const { return window_.get(); }
+
+void TForm::AddShortCut(const char* keys, std::function<void()> action) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), window_.get());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                     [action = std::move(action)] { detail::Guarded(action); });
+}
 
 void TForm::AddControl(TControl* control) { controls_.push_back(control); }
 void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }

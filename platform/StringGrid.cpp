@@ -49,7 +49,10 @@ public:
         return {};
     }
 
-    Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled; }
+    // Selectable so that the replay can mark its half-move; the user selects nothing.
+    Qt::ItemFlags flags(const QModelIndex&) const override {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
 
     void Schedule() {
         if (pending_) return;
@@ -66,12 +69,15 @@ public:
             rows_ = store_.Rows() - 1;
             cols_ = store_.Cols();
             endResetModel();
+            if (onReset) onReset(); // a reset forgets the current cell
         } else {
             if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
             emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
         }
         ApplyWidths();
     }
+
+    std::function<void()> onReset;
 
     void ApplyWidths() {
         QHeaderView* header = view_->horizontalHeader();
@@ -125,6 +131,7 @@ TStringGrid::TStringGrid(TForm* owner)
 
     model_ = new Model(*store_, view);
     view->setModel(model_);
+    model_->onReset = [this] { ShowCurrentCell(); };
     model_->Refresh();
 }
 
@@ -174,6 +181,33 @@ void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
 }
 
 bool TStringGrid::Enabled() const { return enabled_; }
+
+void TStringGrid::SetCurrentCell(int col, int row) {
+    if (row < 1) col = row = 0;
+    if (col == currentCol_ && row == currentRow_) return;
+    currentCol_ = col;
+    currentRow_ = row;
+    ShowCurrentCell();
+}
+
+void TStringGrid::ShowCurrentCell() {
+    if (!widget_) return;
+    auto* view = static_cast<QTableView*>(widget_);
+    // The view's rows start at the grid's row 1; rows not yet shown wait for its refresh.
+    const QModelIndex index = model_->index(currentRow_ - 1, currentCol_);
+    if (!index.isValid()) {
+        view->selectionModel()->clear();
+        view->scrollToTop();
+        return;
+    }
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(index);
+}
+
+int TStringGrid::TopRow() const {
+    const auto* view = static_cast<const QTableView*>(widget_);
+    return view->rowAt(0) + 1;
+}
 
 void TStringGrid::SetEnabled(bool enabled) {
     enabled_ = enabled;

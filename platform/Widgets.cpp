@@ -1,7 +1,9 @@
 #include "Controls.h"
 #include "Internal.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -94,6 +96,15 @@ void TSpeedButton::SetGlyph(const QImage& glyph) {
 
 void TSpeedButton::SetAccessibleName(std::string_view cp1251) {
     widget_->setAccessibleName(ToQString(cp1251));
+}
+
+void TSpeedButton::SetHint(std::string_view cp1251) {
+    widget_->setToolTip(ToQString(cp1251));
+    widget_->setAccessibleDescription(ToQString(cp1251));
+}
+
+void Clipboard::SetPicture(const TBitmap& picture) {
+    QGuiApplication::clipboard()->setImage(picture.Image());
 }
 
 void TSpeedButton::Click() {

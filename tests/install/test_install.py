@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "realwindow"))
 import xwin  # noqa: E402
@@ -75,13 +76,15 @@ class InstalledTest(unittest.TestCase):
         self.assertEqual(differing, [0])
 
     def test_desktop_entry_icons_and_data(self):
-        with open(os.path.join(self.prefix, "share", "applications", "chessreplay.desktop"),
-                  encoding="utf-8") as f:
+        path = os.path.join(self.prefix, "share", "applications", "chessreplay.desktop")
+        with open(path, encoding="utf-8") as f:
             entry = dict(l.split("=", 1) for l in f.read().splitlines()[1:] if "=" in l)
         self.assertEqual(entry["Path"], self.data)
-        self.assertEqual(entry["Exec"], '"' + os.path.join(self.prefix, "bin", "chessreplay") + '"')
-        self.assertEqual((entry["Icon"], entry["Terminal"], entry["Categories"]),
-                         ("chessreplay", "false", "Game;BoardGame;"))
+        self.assertEqual(entry["Exec"], '"' + os.path.join(self.prefix, "bin", "chessreplay") + '" %f')
+        self.assertEqual((entry["Icon"], entry["Terminal"], entry["Categories"], entry["MimeType"]),
+                         ("chessreplay", "false", "Game;BoardGame;", "text/plain;"))
+        validate = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual((validate.returncode, validate.stdout + validate.stderr), (0, ""))
         src = os.path.join(xwin.ROOT, "app", "res", "icon.bmp")
         for size in ICON_SIZES:
             png = os.path.join(self.prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
@@ -89,6 +92,18 @@ class InstalledTest(unittest.TestCase):
             self.assertEqual(ppm(png), ppm(src, "-sample", f"{size}x{size}!"), png)
         wanted = {f for f in os.listdir(xwin.DATA) if f.endswith((".bmp", ".txt")) or f == "README.md"}
         self.assertEqual(set(os.listdir(self.data)), wanted)
+
+    def test_software_centre_entry(self):
+        """Named by its id, it lists the commands this install put into bin, launches the
+        installed menu entry and carries the project's version."""
+        folder = os.path.join(self.prefix, "share", "metainfo")
+        (name,) = os.listdir(folder)
+        root = ET.parse(os.path.join(folder, name)).getroot()
+        self.assertEqual(name, root.findtext("id") + ".metainfo.xml")
+        self.assertEqual(sorted(b.text for b in root.iter("binary")),
+                         sorted(os.listdir(os.path.join(self.prefix, "bin"))))
+        self.assertEqual([l.text for l in root.iter("launchable")], ["chessreplay.desktop"])
+        self.assertEqual([r.get("version") for r in root.iter("release")], [os.environ["CHESSREPLAY_VERSION"]])
 
     def test_record_checker(self):
         check = os.path.join(self.prefix, "bin", "chessreplay-check")

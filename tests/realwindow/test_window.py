@@ -77,6 +77,20 @@ class WindowTest(unittest.TestCase):
         xwin.wait_for(lambda: self.p.windows("^chessreplay$"))
         self.assertTrue(self.p.windows("^Form1$"))
 
+    def test_keys_during_a_slow_animation_run_afterwards_in_order(self):
+        self.open_record(write_record(["e2-e4; e7-e5", "d2-d4; d7-d5"]))
+        self.set_speed(10)  # 100 ms a frame: 2.5 s a half-move
+        self.p.key("Tab")  # out of the speed field, onto "Открыть"
+        self.p.key("Right")
+        time.sleep(0.5)
+        self.p.key("Right", "Home", "Right")  # black's reply, back to the start, white again
+        time.sleep(0.3)
+        self.expect_board(xwin.replay(["e2-e4;"]), timeout=20)
+        self.p.key("End")
+        self.expect_board(xwin.replay(["e2-e4; e7-e5", "d2-d4; d7-d5"]))
+        self.p.key("Left")
+        self.expect_board(xwin.replay(["e2-e4; e7-e5", "d2-d4;"]))
+
     def test_writes_nothing(self):
         home = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, home)
