@@ -45,6 +45,7 @@ TForm1::TForm1() {
 
     Image1 = new TImage(this);
     Image1->SetBounds(0, 0, 417, 417);
+    Image1->SetAccessibleName(cp1251::Lit("Доска"));
     Image1->Picture().Assign(Resource("initial-board.bmp"));
 
     auto speedButton = [this](int left, const char* glyph, std::string_view name) {
@@ -141,7 +142,20 @@ void TForm1::DrawField() {
     char buf[64];
     Panel1->SetCaption(view::StatusLine(Game, buf));
     MarkHalfMove(chess::HalfMoveIndex(Game) - 1); // the move list follows the replay
+    // The board in words for screen readers.
+    Image1->SetAccessibleDescription(view::PositionWords(Game) + LastHalfMoveWords());
 }
+
+std::string TForm1::LastHalfMoveWords() const {
+    static constexpr auto kLast = cp1251::Lit(" Последний ход: ");
+    const int64_t last = chess::HalfMoveIndex(Game) - 1;
+    if (last < 0 || last >= static_cast<int64_t>(Game.Turns.size())) return {};
+    const std::string_view text =
+        StringGrid1->Cell(1 + static_cast<int>(last % 2), static_cast<int>(last / 2 + 1));
+    return kLast.str() + std::string(text);
+}
+
+void TForm1::AnnounceHalfMove() { Announce(Panel1->Caption() + LastHalfMoveWords()); }
 
 void TForm1::MarkHalfMove(int64_t index) {
     if (index < 0 || index >= static_cast<int64_t>(Game.Turns.size()))
@@ -188,6 +202,7 @@ void TForm1::SetPlaybackEnabled(bool enabled) {
 void TForm1::SpeedButton4Click(TObject*) {
     chess::ResetGame(Game);
     DrawField();
+    AnnounceHalfMove();
 }
 
 void TForm1::SpeedButton2Click(TObject*) {
@@ -230,6 +245,7 @@ void TForm1::DoTurn() {
     }
     if (success) chess::AdvanceTurn(Game);
     DrawField();
+    if (success) AnnounceHalfMove(); // a failure's restart was announced by Stop
 }
 
 void TForm1::ShowWrongPiece() {
@@ -293,11 +309,13 @@ void TForm1::StepBack() {
     // Replayed on the model from the start, so it agrees with Step by construction.
     chess::ReplayTo(Game, played - 1);
     DrawField();
+    AnnounceHalfMove();
 }
 
 void TForm1::GoToEnd() {
     chess::ReplayTo(Game, std::numeric_limits<int64_t>::max());
     DrawField();
+    AnnounceHalfMove();
 }
 
 void TForm1::PlayOrPause() {

@@ -60,6 +60,10 @@ private:
     void SetPlaybackEnabled(bool enabled);
     // Marks the grid cell of half-move index (none for an index outside the list).
     void MarkHalfMove(int64_t index);
+    // " Последний ход: " and the text of the half-move played last, as the record writes it.
+    std::string LastHalfMoveWords() const;
+    // Has a screen reader say the status line and the half-move played last.
+    void AnnounceHalfMove();
 
     chess::RecordReader Reader;  // which grid rows broke the line format
     bool FailureBoxOpen = false; // the wrong-piece box is on the screen

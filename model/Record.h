@@ -243,6 +243,15 @@ template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
                 }
             }
         }
+        if (*p != '\n' && *p != '\r' && *p != 26) {
+            // A run of plain bytes in one go, so that a long line costs what a short one does.
+            const char* q = p;
+            while (q < end && *q != '\n' && *q != '\r' && *q != 26) ++q;
+            open_ = true;
+            if (!skipping_) line_.append(p, q);
+            p = q;
+            continue;
+        }
         char c = *p++;
         if (c == '\n') {
             onLine(std::string_view(line_));
@@ -253,10 +262,8 @@ template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
             open_ = true;
         } else if (c == 26 && !open_) {
             ended_ = true;
-        } else {
-            open_ = true;
-            if (c == 26) skipping_ = true;
-            if (!skipping_) line_ += c;
+        } else { // byte 26 inside a line
+            open_ = skipping_ = true;
         }
     }
 }

@@ -55,6 +55,9 @@ public:
     void SetTabOrder(int order);
     int TabOrder() const { return tabOrder_; }
     bool Focused() const;
+    // What screen readers say of the control: its name, and a longer description.
+    void SetAccessibleName(std::string_view cp1251);
+    void SetAccessibleDescription(std::string_view cp1251);
     QWidget* Widget() const { return widget_; }
 
 protected:
@@ -94,6 +97,9 @@ public:
     // control that has the focus; auto-repeated presses too.
     bool KeyPreview = false;
     TKeyEvent OnKeyDown;
+    // Has a running screen reader say text (Windows-1251) without moving the focus: a
+    // notification that appears, which screen readers present wherever the focus is.
+    void Announce(std::string_view cp1251);
     // A key combination such as "Ctrl+C" that runs action while the window is active,
     // whatever keyboard layout is chosen; a focused control that takes the combination
     // itself (a text field's copy) keeps it.
@@ -109,6 +115,7 @@ public:
 private:
     class Window;
     std::unique_ptr<Window> window_;
+    QWidget* announcer_ = nullptr;
     std::vector<TControl*> controls_;
     std::vector<TObject*> components_;
 };
@@ -166,7 +173,6 @@ public:
     explicit TSpeedButton(TForm* owner);
     // The bottom-left pixel's colour is transparent.
     void SetGlyph(const QImage& glyph);
-    void SetAccessibleName(std::string_view cp1251);
     // The tooltip, also the accessible description.
     void SetHint(std::string_view cp1251);
     TNotifyEvent OnClick;

@@ -1,6 +1,8 @@
 #include "Controls.h"
 #include "Internal.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -52,6 +54,12 @@ bool TControl::Enabled() const { return widget_->isEnabled(); }
 void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 void TControl::SetTabOrder(int order) { tabOrder_ = order; }
 bool TControl::Focused() const { return widget_->hasFocus(); }
+void TControl::SetAccessibleName(std::string_view cp1251) {
+    widget_->setAccessibleName(ToQString(cp1251));
+}
+void TControl::SetAccessibleDescription(std::string_view cp1251) {
+    widget_->setAccessibleDescription(ToQString(cp1251));
+}
 
 namespace {
 
@@ -195,6 +203,40 @@ void TForm::Repaint() {
     QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
 QWidget* TForm::Widget() const { return window_.get(); }
+
+namespace {
+
+// A notification for screen readers: a one-pixel widget, painting nothing, whose
+// appearance they present wherever the focus is.
+class Announcer : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+QAccessibleInterface* AnnouncerAccessible(const QString&, QObject* object) {
+    if (auto* a = dynamic_cast<Announcer*>(object))
+        return new QAccessibleWidget(a, QAccessible::Notification);
+    return nullptr;
+}
+
+} // namespace
+
+void TForm::Announce(std::string_view cp1251) {
+    if (!announcer_) {
+        QAccessible::installFactory(AnnouncerAccessible);
+        announcer_ = new Announcer(window_.get());
+        // In the corner no component reaches; it paints nothing and takes no input.
+        announcer_->setGeometry(window_->width() - 1, window_->height() - 1, 1, 1);
+        announcer_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer_->setFocusPolicy(Qt::NoFocus);
+        announcer_->setAccessibleName(ToQString(cp1251));
+        announcer_->show(); // showing it the first time tells screen readers already
+        return;
+    }
+    announcer_->setAccessibleName(ToQString(cp1251));
+    QAccessibleEvent shown(announcer_, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
 
 void TForm::AddShortCut(const char* keys, std::function<void()> action) {
     auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), window_.get());

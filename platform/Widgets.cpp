@@ -94,10 +94,6 @@ void TSpeedButton::SetGlyph(const QImage& glyph) {
     button->setIconSize(glyph.size());
 }
 
-void TSpeedButton::SetAccessibleName(std::string_view cp1251) {
-    widget_->setAccessibleName(ToQString(cp1251));
-}
-
 void TSpeedButton::SetHint(std::string_view cp1251) {
     widget_->setToolTip(ToQString(cp1251));
     widget_->setAccessibleDescription(ToQString(cp1251));

@@ -1,6 +1,7 @@
 #include "Board.h"
 
 #include "Cp1251.h"
+#include "Record.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -46,6 +47,29 @@ void DrawBoard(TBitmap& board, TPictureSet& set, const chess::TGameState& g) {
     for (int f = 1; f <= 8; ++f)
         for (int r = 1; r <= 8; ++r)
             if (g.Field[f][r] != 0) DrawPiece(board, set, SquareRect(f, r), g.Field[f][r]);
+}
+
+std::string PositionWords(const chess::TGameState& g) {
+    static constexpr auto kWhiteSide = cp1251::Lit("Белые: ");
+    static constexpr auto kBlackSide = cp1251::Lit("Черные: ");
+    static constexpr auto kNone = cp1251::Lit("нет");
+    std::string text;
+    for (int side : {1, -1}) {
+        if (side == -1) text += ' ';
+        text += side == 1 ? kWhiteSide.view() : kBlackSide.view();
+        const std::size_t start = text.size();
+        for (int kind = chess::King; kind <= chess::Pawn; ++kind)
+            for (int f = chess::FileA; f <= chess::FileH; ++f)
+                for (int r = chess::Rank1; r <= chess::Rank8; ++r) {
+                    if (g.Field[f][r] != kind * side) continue;
+                    if (text.size() > start) text += ", ";
+                    text += chess::PieceLetters(kind);
+                    text += chess::SquareName(f, r);
+                }
+        if (text.size() == start) text += kNone.view();
+        text += '.';
+    }
+    return text;
 }
 
 std::string_view StatusLine(const chess::TGameState& g, char (&buf)[64]) {

@@ -4,6 +4,7 @@
 #include "Graphics.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace view {
@@ -41,6 +42,11 @@ inline TRect SquareRect(int file, int rank) {
 void DrawPiece(TBitmap& board, TPictureSet& set, const TRect& rect, int code);
 // The empty board, then every piece of Field. Allocates nothing.
 void DrawBoard(TBitmap& board, TPictureSet& set, const chess::TGameState& g);
+
+// The position in words, Windows-1251, in the record's notation: "Белые: Крe1, Фd1, ...,
+// h2. Черные: Крe8, ...". Pieces by kind (king to pawn), each kind by file a to h, then
+// rank 1 to 8; a side without pieces reads "нет".
+std::string PositionWords(const chess::TGameState& g);
 
 // The status line, Windows-1251, written into buf: "Ход №<n> : белые." and the
 // mark of the half-move just played. Allocates nothing.

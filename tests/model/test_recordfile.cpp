@@ -28,15 +28,16 @@ fs::path TestFolder() {
     return p;
 }
 
-// Runs f in a child process with a deadline of its own, so that a read that never ends
-// fails the test instead of hanging it; returns what f returned, or why the child ended.
+// Runs f in a child process with a deadline of its own (generous: sanitizers are slow), so that a
+// read that never ends fails the test instead of hanging it; returns what f returned, or why the
+// child ended.
 std::string InChild(const std::function<std::string()>& f, bool asNobody = false) {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child < 0) return "no fork";
     if (child == 0) {
-        ::alarm(10);
+        ::alarm(60);
         std::string text;
         if (asNobody && ::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             text = "cannot drop root";

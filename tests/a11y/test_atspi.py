@@ -1,0 +1,136 @@
+"""A screen reader's view of the window over AT-SPI, on a private accessibility bus:
+each half-move is announced while the focus stays on a button, and the board is an
+object "Доска" whose description is the position in words.
+
+Runs with the system's Python, which has the AT-SPI bindings (python3-gi,
+gir1.2-atspi-2.0)."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "realwindow"))
+import xwin  # noqa: E402
+
+EXE = os.environ.get("CHESSREPLAY_EXE", os.path.join(xwin.ROOT, "build", "app", "chessreplay"))
+RECORD = os.path.join(xwin.DATA, "morphy-opera-1858.txt")
+
+
+def start_bus():
+    """A session bus of our own, with the accessibility bus and its registry on it."""
+    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                         check=True, capture_output=True, text=True).stdout.split()
+    address, pid = out[0], int(out[1])
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    os.environ["GSETTINGS_BACKEND"] = "memory"  # nothing written to the user's settings
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    a11y = xwin.wait_for(lambda: subprocess.run(
+        ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.a11y.Bus.GetAddress"], capture_output=True, text=True).stdout.strip())
+    registry = subprocess.Popen(["/usr/libexec/at-spi2-registryd", "--use-gnome-session=false"],
+                                env={**os.environ, "AT_SPI_BUS_ADDRESS": a11y},
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    return [registry, launcher], pid
+
+
+class ScreenReaderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.procs, cls.bus_pid = start_bus()
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        cls.Atspi, cls.GLib = Atspi, GLib
+        cls.said = []
+        cls.listener = Atspi.EventListener.new(cls.on_showing)
+        cls.listener.register("object:state-changed:showing")
+
+    @classmethod
+    def tearDownClass(cls):
+        for p in cls.procs:
+            p.kill()
+            p.wait()
+        os.kill(cls.bus_pid, 15)
+
+    @classmethod
+    def on_showing(cls, event):
+        try:
+            if event.detail1 and event.source.get_role() == cls.Atspi.Role.NOTIFICATION:
+                cls.said.append(event.source.get_name())
+        except cls.GLib.GError:
+            pass  # an object already gone, such as one of the closed file dialog
+
+    def pump(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            while self.GLib.MainContext.default().iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def wait_said(self, n, timeout=10):
+        end = time.time() + timeout
+        while len(self.said) < n and time.time() < end:
+            self.pump(0.1)
+        return self.said
+
+    def find(self, obj, name, depth=0):
+        if obj is None or depth > 12:
+            return None
+        if obj.get_name() == name:
+            return obj
+        for i in range(obj.get_child_count()):
+            found = self.find(obj.get_child_at_index(i), name, depth + 1)
+            if found:
+                return found
+        return None
+
+    def test_a_keyboard_walk_is_read_out(self):
+        env = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "GSETTINGS_BACKEND": "memory"}
+        p = xwin.Program(EXE, extra_env=env)
+        self.addCleanup(p.kill)
+        self.pump(1.5)  # the bridge registers its window first
+        # Open a sample record with the keyboard: the focus starts on "Открыть".
+        p.key("Return")
+        dlg = xwin.wait_for(lambda: [w for w in p.windows(".*") if w != p.wid])[0]
+        xwin.run("xdotool", "windowfocus", "--sync", dlg)
+        time.sleep(0.3)
+        p.type(RECORD)
+        p.key("Return")
+        xwin.wait_for(lambda: not [w for w in p.windows(".*") if w == dlg])
+        xwin.run("xdotool", "windowfocus", "--sync", p.wid)
+        del self.said[:]
+        for _ in range(3):
+            p.key("Right")
+            self.pump(0.8)  # 25 frames at speed 50
+        p.key("Left")
+        self.assertEqual(self.wait_said(4), [
+            "Ход №1 : черные. Последний ход: e2-e4",
+            "Ход №2 : белые. Последний ход: e7-e5",
+            "Ход №2 : черные. Последний ход: Кg1-f3",
+            "Ход №2 : белые. Последний ход: e7-e5",
+        ])
+        # The board, in words, where the replay stands; the keyboard focus never moved.
+        app = None
+        desktop = self.Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            a = desktop.get_child_at_index(i)
+            if a and a.get_process_id() == p.proc.pid:
+                app = a
+        board = self.find(app, "Доска")
+        self.assertIsNotNone(board)
+        self.assertEqual(board.get_description(),
+                         "Белые: Крe1, Фd1, Лa1, Лh1, Сc1, Сf1, Кb1, Кg1, a2, b2, c2, d2, e4, f2, "
+                         "g2, h2. Черные: Крe8, Фd8, Лa8, Лh8, Сc8, Сf8, Кb8, Кg8, a7, b7, c7, d7, "
+                         "e5, f7, g7, h7. Последний ход: e7-e5")
+        opened = self.find(app, "Открыть")
+        self.assertTrue(opened.get_state_set().contains(self.Atspi.StateType.FOCUSED))
+
+
+if __name__ == "__main__":
+    unittest.main()

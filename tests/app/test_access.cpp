@@ -1,0 +1,135 @@
+#include "FormFixture.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+std::string Description() { return FromQString(Form1->Image1->Widget()->accessibleDescription()); }
+
+// What a screen reader is told to say last: the name of the window's notification.
+std::string Announcement() {
+    for (QWidget* w : Form1->Widget()->findChildren<QWidget*>()) {
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(w);
+        if (object && object->role() == QAccessible::Notification)
+            return FromQString(object->text(QAccessible::Name));
+    }
+    return "(none)";
+}
+
+const std::string kStart =
+    Cp("Белые: Крe1, Фd1, Лa1, Лh1, Сc1, Сf1, Кb1, Кg1, a2, b2, c2, d2, e2, f2, g2, h2. "
+       "Черные: Крe8, Фd8, Лa8, Лh8, Сc8, Сf8, Кb8, Кg8, a7, b7, c7, d7, e7, f7, g7, h7.");
+
+} // namespace
+
+TEST_F(FormTest, TheBoardInWords) {
+    Start();
+    EXPECT_EQ(FromQString(Form1->Image1->Widget()->accessibleName()), Cp("Доска"));
+    EXPECT_EQ(Description(), kStart);
+    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; d7-d5\r\ne4-d5; Кg8-f6\r\nКg1-f3; e7-e6\r\n"
+                                     "Сf1-e2; Сf8-e7\r\n0-0x; Сc8-d7\r\nСd1-c6;\r\n"))
+                    .empty());
+    for (int i = 0; i < 3; ++i) Form1->SpeedButton5Click(Form1); // e4-d5 takes the pawn
+    EXPECT_EQ(Description(),
+              Cp("Белые: Крe1, Фd1, Лa1, Лh1, Сc1, Сf1, Кb1, Кg1, a2, b2, c2, d2, d5, f2, g2, h2. "
+                 "Черные: Крe8, Фd8, Лa8, Лh8, Сc8, Сf8, Кb8, Кg8, a7, b7, c7, e7, f7, g7, h7. "
+                 "Последний ход: e4-d5"));
+    for (int i = 0; i < 6; ++i) Form1->SpeedButton5Click(Form1); // white castles: king on h1
+    EXPECT_EQ(Description(),
+              Cp("Белые: Крh1, Фd1, Лa1, Лe1, Сc1, Сe2, Кb1, Кf3, a2, b2, c2, d2, d5, f2, g2, h2. "
+                 "Черные: Крe8, Фd8, Лa8, Лh8, Сc8, Сe7, Кb8, Кf6, a7, b7, c7, e6, f7, g7, h7. "
+                 "Последний ход: 0-0x"));
+    BoxAnswerer boxes;
+    for (int i = 0; i < 2; ++i) Form1->SpeedButton5Click(Form1); // no bishop on d1: restart
+    ASSERT_EQ(boxes.Seen.size(), 1u);
+    EXPECT_EQ(Description(), kStart);
+
+    // A side that has lost every piece (the program knows no rule against it).
+    std::string record;
+    for (const char* square :
+         {"a8", "b8", "c8", "d8", "e8", "f8", "g8", "h8", "a7", "b7", "c7", "d7", "e7", "f7", "g7"})
+        record += std::string("Фd1-") + square + "; h7-h6\r\nФ" + square + "-d1; h6-h7\r\n";
+    record += "Фd1-h7;\r\n";
+    ASSERT_TRUE(Open(Record("all.txt", record.c_str())).empty());
+    Form1->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    Form1->BitBtn1->Widget()->setFocus();
+    QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_End);
+    EXPECT_EQ(Description(),
+              Cp("Белые: Крe1, Фh7, Лa1, Лh1, Сc1, Сf1, Кb1, Кg1, a2, b2, c2, d2, e2, "
+                 "f2, g2, h2. Черные: нет. Последний ход: Фd1-h7"));
+}
+
+// Whether the notification reaches a screen reader over AT-SPI is shown in a test of its own.
+TEST_F(FormTest, EachHalfMoveIsAnnounced) {
+    Start();
+    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3;\r\n")).empty());
+    EXPECT_EQ(Announcement(), "(none)"); // a load plays no half-move
+    Form1->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    Form1->BitBtn1->Widget()->setFocus();
+    const struct {
+        std::function<void()> command;
+        std::string said;
+    } cases[] = {
+        {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №2 : белые. Последний ход: e7-e5")},
+        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Left); },
+         Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_End); },
+         Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
+        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Home); }, Cp("Ход №1 : белые.")},
+        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Right); },
+         Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[] { Form1->SpeedButton4Click(Form1); }, Cp("Ход №1 : белые.")},
+    };
+    for (const auto& c : cases) {
+        c.command();
+        EXPECT_EQ(Announcement(), c.said);
+    }
+    EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus stayed where it was
+}
+
+TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {
+    Start();
+    EXPECT_NE(FromQString(Form1->SpeedButton5->Widget()->accessibleDescription())
+                  .find(Cp("стрелка вправо")),
+              std::string::npos);
+    EXPECT_NE(FromQString(Form1->SpeedButton2->Widget()->accessibleDescription()).find("Ctrl+P"),
+              std::string::npos);
+    EXPECT_NE(FromQString(Form1->SpeedButton4->Widget()->accessibleDescription()).find("Home"),
+              std::string::npos);
+    Form1->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    // Each focusable control shows a frame in the highlight colour (blue) when it has the
+    // focus, from the start, after a click elsewhere and after a record was loaded.
+    auto blue = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+            }
+        return n;
+    };
+    auto framed = [&](platform::TControl* c) {
+        Form1->Widget()->activateWindow(); // as a desktop does when a dialog has closed
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+        c->Widget()->setFocus(Qt::MouseFocusReason);
+        const int with = blue(c->Widget()->grab().toImage());
+        Form1->BitBtn2->Widget()->setFocus(Qt::MouseFocusReason);
+        if (c == Form1->BitBtn2) Form1->BitBtn1->Widget()->setFocus(Qt::MouseFocusReason);
+        return with > blue(c->Widget()->grab().toImage()) + 2 * c->Height();
+    };
+    for (platform::TControl* c :
+         {(platform::TControl*)Form1->BitBtn1, (platform::TControl*)Form1->BitBtn2,
+          (platform::TControl*)Form1->SpinEdit1})
+        EXPECT_TRUE(framed(c)) << c->Widget()->metaObject()->className();
+    QTest::mouseClick(Form1->Image1->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(framed(Form1->BitBtn1));
+    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\n")).empty());
+    EXPECT_TRUE(framed(Form1->BitBtn1));
+    EXPECT_TRUE(framed(Form1->SpinEdit1));
+}
