@@ -153,7 +153,7 @@ class RecordFile final : public ByteSource {
 public:
     explicit RecordFile(const std::string& path);
     std::size_t Read(char* buf, std::size_t size) override;
-    uint64_t SizeHint() const override { return file_.Size(); }
+    uint64_t SizeHint() const override { return file_.SizeHint(); }
     // The rest of the file.
     std::string ReadAll();
 

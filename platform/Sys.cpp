@@ -1,23 +1,39 @@
 #include "Sys.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <thread>
+
+#ifdef _WIN32
+#include <algorithm>
+#include <climits>
+#include <windows.h>
+#else
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace platform {
 
 namespace {
 
-std::string OpenErrorText(const std::string& path, const char* reason) {
+std::string OpenErrorText(const std::string& path, const std::string& reason) {
     return "Cannot open file \"" + FullPath(path) + "\". " + reason;
 }
+
+std::string ReadErrorText(const std::string& path, const std::string& reason) {
+    return "Cannot read file \"" + FullPath(path) + "\". " + reason;
+}
+
+std::atomic<SleepHook> sleepHook{nullptr};
+std::atomic<ReadHook> readHook{nullptr};
+
+#ifndef _WIN32
 
 FileFault FaultOfErrno(int err) {
     switch (err) {
@@ -40,8 +56,7 @@ FileFault FaultOfMode(mode_t mode) {
     return FileFault::Device;
 }
 
-std::atomic<SleepHook> sleepHook{nullptr};
-std::atomic<ReadHook> readHook{nullptr};
+#endif
 
 } // namespace
 
@@ -59,6 +74,24 @@ const char* FaultText(FileFault fault) {
     }
     return "I/O error";
 }
+
+void TReadFile::Count(std::size_t bytes) {
+    if (bytes == 0) return;
+    read_ += bytes;
+    if (maxBytes_ && read_ > maxBytes_)
+        throw EInOutError(FileFault::TooLarge, ReadErrorText(path_, "It grew past the limit"));
+    if (ReadHook hook = readHook.load()) hook(path_, read_);
+}
+
+std::string TReadFile::ReadAll() {
+    std::string out;
+    if (const uint64_t size = SizeHint()) out.reserve(static_cast<std::size_t>(size));
+    char buf[65536];
+    while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
+    return out;
+}
+
+#ifndef _WIN32
 
 TReadFile::TReadFile(const std::string& path, const OpenOptions& options)
     : path_(path), maxBytes_(options.MaxBytes) {
@@ -99,7 +132,6 @@ TReadFile::TReadFile(const std::string& path, const OpenOptions& options)
         fd_ = -1;
         throw EInOutError(fault, OpenErrorText(path, std::strerror(err)));
     }
-    size_ = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 TReadFile::~TReadFile() {
@@ -109,26 +141,18 @@ TReadFile::~TReadFile() {
 std::size_t TReadFile::Read(char* buf, std::size_t size) {
     for (;;) {
         ssize_t n = ::read(fd_, buf, size);
-        if (n > 0) {
-            read_ += static_cast<uint64_t>(n);
-            if (maxBytes_ && read_ > maxBytes_)
-                throw EInOutError(FileFault::TooLarge, "Cannot read file \"" + FullPath(path_) +
-                                                           "\". It grew past the limit");
-            if (ReadHook hook = readHook.load()) hook(path_, read_);
+        if (n >= 0) {
+            Count(static_cast<std::size_t>(n));
+            return static_cast<std::size_t>(n);
         }
-        if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR)
-            throw EInOutError(FileFault::ReadFailed, "Cannot read file \"" + FullPath(path_) +
-                                                         "\". " + std::strerror(errno));
+            throw EInOutError(FileFault::ReadFailed, ReadErrorText(path_, std::strerror(errno)));
     }
 }
 
-std::string TReadFile::ReadAll() {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(size_));
-    char buf[65536];
-    while (std::size_t n = Read(buf, sizeof buf)) out.append(buf, n);
-    return out;
+uint64_t TReadFile::SizeHint() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 std::string FullPath(const std::string& path) {
@@ -139,6 +163,143 @@ std::string FullPath(const std::string& path) {
     // Lexical, like the Windows original: the file need not exist, links stay as named.
     return (path.empty() ? base : base / fs::path(path)).lexically_normal().string();
 }
+
+#else // _WIN32
+
+// ::DWORD is Windows' (unsigned long); platform::DWORD is the shims' 32 bits.
+namespace {
+
+// Windows' own text for an error, in the user's language, without the line end.
+std::string SystemText(::DWORD code) {
+    wchar_t* text = nullptr;
+    const ::DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = n ? Utf8OfWide(std::wstring_view(text, n)) : "";
+    if (text) LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+        out.pop_back();
+    return out.empty() ? "System error " + std::to_string(code) : out;
+}
+
+FileFault FaultOfError(::DWORD err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return FileFault::NotFound;
+    case ERROR_ACCESS_DENIED:
+    // Another program holds the file without sharing it: no access for now.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return FileFault::AccessDenied;
+    case ERROR_FILE_TOO_LARGE: return FileFault::TooLarge;
+    default: return FileFault::Other;
+    }
+}
+
+bool IsFolder(const std::wstring& path) {
+    const ::DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+std::wstring WideOfUtf8(std::string_view utf8) {
+    if (utf8.empty() || utf8.size() > INT_MAX) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), n);
+    return out;
+}
+
+std::string Utf8OfWide(std::wstring_view wide) {
+    if (wide.empty() || wide.size() > INT_MAX) return {};
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+TReadFile::TReadFile(const std::string& path, const OpenOptions& options)
+    : path_(path), maxBytes_(options.MaxBytes) {
+    const std::wstring wide = WideOfUtf8(path);
+    // Others may go on reading, writing, renaming or deleting it, as on Linux.
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const ::DWORD err = GetLastError();
+        FileFault fault = FaultOfError(err);
+        // Windows refuses to open a folder as a file with only "access denied".
+        if (err == ERROR_ACCESS_DENIED && IsFolder(wide)) fault = FileFault::Folder;
+        throw EInOutError(fault, OpenErrorText(path, SystemText(err)));
+    }
+    handle_ = h;
+    ::DWORD err = 0;
+    FileFault fault = FileFault::Other;
+    LARGE_INTEGER size{};
+    const ::DWORD type = GetFileType(h);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        err = GetLastError();
+        fault = FaultOfError(err);
+    } else if (options.RegularOnly && type != FILE_TYPE_DISK) {
+        // A console, NUL, a serial port or a pipe: a read may never end.
+        fault = type == FILE_TYPE_PIPE ? FileFault::Pipe : FileFault::Device;
+        err = ERROR_NOT_SUPPORTED;
+    } else if (maxBytes_ && type == FILE_TYPE_DISK && GetFileSizeEx(h, &size) &&
+               static_cast<uint64_t>(size.QuadPart) > maxBytes_) {
+        err = ERROR_FILE_TOO_LARGE;
+        fault = FileFault::TooLarge;
+    }
+    if (err != 0) {
+        CloseHandle(h);
+        handle_ = nullptr;
+        throw EInOutError(fault, OpenErrorText(path, SystemText(err)));
+    }
+}
+
+TReadFile::~TReadFile() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+std::size_t TReadFile::Read(char* buf, std::size_t size) {
+    ::DWORD n = 0;
+    const auto want = static_cast<::DWORD>(std::min<std::size_t>(size, ::DWORD{1} << 30));
+    if (!ReadFile(static_cast<HANDLE>(handle_), buf, want, &n, nullptr)) {
+        const ::DWORD err = GetLastError();
+        // The other end of a pipe closed: its end, as on Linux.
+        if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
+        throw EInOutError(FileFault::ReadFailed, ReadErrorText(path_, SystemText(err)));
+    }
+    Count(n);
+    return n;
+}
+
+uint64_t TReadFile::SizeHint() const {
+    LARGE_INTEGER size{};
+    return GetFileType(static_cast<HANDLE>(handle_)) == FILE_TYPE_DISK &&
+                   GetFileSizeEx(static_cast<HANDLE>(handle_), &size) && size.QuadPart > 0
+               ? static_cast<uint64_t>(size.QuadPart)
+               : 0;
+}
+
+std::string FullPath(const std::string& path) {
+    // "." for the working folder itself, as the Linux build gives it for "".
+    const std::wstring wide = WideOfUtf8(path.empty() ? std::string_view(".") : path);
+    ::DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    n = GetFullPathNameW(wide.c_str(), n, out.data(), nullptr);
+    if (n == 0 || n >= out.size()) return path;
+    out.resize(n);
+    return Utf8OfWide(out);
+}
+
+#endif // _WIN32
 
 void Sleep(DWORD milliseconds) {
     if (SleepHook hook = sleepHook.load()) {

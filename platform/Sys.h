@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -69,20 +70,35 @@ public:
     // Bytes read, 0 at the end; a read error throws EInOutError, and so does a file
     // that grows past MaxBytes while it is read.
     std::size_t Read(char* buf, std::size_t size);
-    // The file's size when it was opened.
-    uint64_t Size() const { return size_; }
     // The whole remaining content (for small files such as pictures).
     std::string ReadAll();
     const std::string& Path() const { return path_; }
+    // The file's size when the system knows it, to make room at once; 0 otherwise.
+    uint64_t SizeHint() const;
 
 private:
+    // Counts bytes read and calls the read hook; throws when the file grew past MaxBytes.
+    void Count(std::size_t bytes);
+
+#ifdef _WIN32
+    void* handle_ = nullptr; // a HANDLE; windows.h stays out of headers
+#else
     int fd_ = -1;
+#endif
     std::string path_;
-    uint64_t maxBytes_ = 0, read_ = 0, size_ = 0;
+    uint64_t maxBytes_ = 0, read_ = 0;
 };
 
-// The absolute form of a path relative to the working folder.
+// The absolute form of a path relative to the working folder (on Windows, as
+// GetFullPathNameW gives it: backslashes, with the drive).
 std::string FullPath(const std::string& path);
+
+#ifdef _WIN32
+// Paths are UTF-8 in the program and UTF-16 for the Windows API; bytes that are no UTF-8
+// become U+FFFD.
+std::wstring WideOfUtf8(std::string_view utf8);
+std::string Utf8OfWide(std::wstring_view wide);
+#endif
 
 // Called after each read of a file that returned bytes, with the bytes read so far;
 // tests use it to change a file while it is being read. Returns the previous hook.

@@ -1,5 +1,5 @@
 # Installs what building, running and testing need, when it is missing.
-# Sourced by ./run and ./test.
+# Sourced by ./run, ./test and ./test-windows.
 CHESSREPLAY_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd) # still right after a cd
 # clang, libclang-rt-dev and clang-format are Debian's default LLVM (14 on Debian 12), one version.
 # dpkg-dev and file build the Debian package (CPack); appstream, desktop-file-utils and lintian check it.
@@ -7,10 +7,15 @@ CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format q
   libgif-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils
   imagemagick python3 qt6-translations-l10n dpkg-dev file appstream desktop-file-utils lintian
   at-spi2-core dbus gir1.2-atspi-2.0 python3-gi)
+# The Windows build and its tests (./test-windows): mingw-w64 with the thread model std::thread
+# needs, Wine to run the programs, GoogleTest's sources to build it for Windows.
+CHESSREPLAY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 
+# ensure_deps [PACKAGE...]: the packages named, or CHESSREPLAY_PACKAGES.
 ensure_deps() {
-  local missing=()
-  for p in "${CHESSREPLAY_PACKAGES[@]}"; do
+  local missing=() wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${CHESSREPLAY_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -5,19 +5,54 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#endif
+
 using namespace platform;
 namespace fs = std::filesystem;
 
+namespace {
+
+#ifdef _WIN32
+const std::string kSep = "\\";
+// Another drive than the working folder's.
+const std::string kAbsolute = "D:/elsewhere/d.bmp", kAbsoluteFull = "D:\\elsewhere\\d.bmp";
+
+// Windows' text for an error as the system gives it, without the line end.
+std::string Reason(::DWORD code) {
+    wchar_t buf[512];
+    const ::DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, buf, 512, nullptr);
+    std::wstring text(buf, n);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    return Utf8OfWide(text);
+}
+const std::string kNoFile = Reason(ERROR_FILE_NOT_FOUND), kNoPath = Reason(ERROR_PATH_NOT_FOUND),
+                  kFolder = Reason(ERROR_ACCESS_DENIED);
+#else
+const std::string kSep = "/";
+const std::string kAbsolute = "/elsewhere/d.bmp", kAbsoluteFull = kAbsolute;
+const std::string kNoFile = std::strerror(ENOENT), kNoPath = kNoFile,
+                  kFolder = std::strerror(EISDIR);
+#endif
+
+} // namespace
+
 TEST(FullPath, JoinsWithTheWorkingFolderWithoutNeedingTheFile) {
     TempDir dir;
-    const std::string cwd = dir.Path().string();
+    const std::string cwd = Utf8Of(dir.Path());
     const struct {
         std::string in, out;
     } cases[] = {
-        {"a.bmp", cwd + "/a.bmp"},
-        {"./sub/../b.bmp", cwd + "/b.bmp"},
-        {"missing/c.txt", cwd + "/missing/c.txt"},
-        {"/elsewhere/d.bmp", "/elsewhere/d.bmp"},
+        {"a.bmp", cwd + kSep + "a.bmp"},
+        {"./sub/../b.bmp", cwd + kSep + "b.bmp"},
+        {"missing/c.txt", cwd + kSep + "missing" + kSep + "c.txt"},
+        {"папка/ф.bmp", cwd + kSep + "папка" + kSep + "ф.bmp"},
+        {kAbsolute, kAbsoluteFull},
         {"", cwd},
     };
     for (const auto& c : cases) EXPECT_EQ(FullPath(c.in), c.out) << c.in;
@@ -25,20 +60,23 @@ TEST(FullPath, JoinsWithTheWorkingFolderWithoutNeedingTheFile) {
 
 TEST(TReadFile, OpenFailuresNameTheFullPathAndTheSystemReason) {
     TempDir dir;
+    const std::string cwd = Utf8Of(dir.Path());
     fs::create_directory("folder");
     const struct {
-        std::string name, reason;
+        std::string name, full, reason;
+        FileFault fault;
     } cases[] = {
-        {"missing.txt", "No such file or directory"},
-        {"folder", "Is a directory"},
+        {"missing.txt", cwd + kSep + "missing.txt", kNoFile, FileFault::NotFound},
+        {"нет/партия.txt", cwd + kSep + "нет" + kSep + "партия.txt", kNoPath, FileFault::NotFound},
+        {"folder", cwd + kSep + "folder", kFolder, FileFault::Folder},
     };
     for (const auto& c : cases) {
         try {
             TReadFile f(c.name);
             ADD_FAILURE() << c.name << " opened";
         } catch (const EInOutError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot open file \"" + (dir.Path() / c.name).string() + "\". " + c.reason);
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.full + "\". " + c.reason);
+            EXPECT_EQ(e.Fault(), c.fault) << c.name;
         }
     }
 }
@@ -47,32 +85,58 @@ TEST(TReadFile, ReadsInChunksAndAllAtOnce) {
     TempDir dir;
     std::string content(200000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
-    dir.Write("data.bin", content);
+    fs::create_directory(PathOf("папка"));
+    for (const std::string name : {"data.bin", "папка/данные.bin"}) {
+        dir.Write(name, content);
 
-    TReadFile all("data.bin");
-    EXPECT_EQ(all.ReadAll(), content);
-    EXPECT_EQ(all.Path(), "data.bin");
+        TReadFile all(name);
+        EXPECT_EQ(all.ReadAll(), content);
+        EXPECT_EQ(all.Path(), name);
 
-    TReadFile chunks("data.bin");
-    std::string got;
-    char buf[999];
-    while (std::size_t n = chunks.Read(buf, sizeof buf)) got.append(buf, n);
-    EXPECT_EQ(got, content);
-    EXPECT_EQ(chunks.Read(buf, sizeof buf), 0u);
+        TReadFile chunks(name);
+        std::string got;
+        char buf[999];
+        while (std::size_t n = chunks.Read(buf, sizeof buf)) got.append(buf, n);
+        EXPECT_EQ(got, content);
+        EXPECT_EQ(chunks.Read(buf, sizeof buf), 0u);
+    }
 }
 
+#ifdef _WIN32
+TEST(Utf16, PathsConvertBothWaysAndBrokenBytesBecomeReplacementCharacters) {
+    const struct {
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"", L""},
+        {"e2-e4.txt", L"e2-e4.txt"},
+        {"Партия Морфи.txt",
+         L"\u041f\u0430\u0440\u0442\u0438\u044f \u041c\u043e\u0440\u0444\u0438.txt"},
+        {"\xF0\x9F\x98\x80", L"\xD83D\xDE00"}, // beyond the basic plane: a surrogate pair
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WideOfUtf8(c.utf8), c.wide) << c.utf8;
+        EXPECT_EQ(Utf8OfWide(c.wide), c.utf8) << c.utf8;
+    }
+    EXPECT_EQ(WideOfUtf8("a\xFF"
+                         "b"),
+              L"a\uFFFDb");
+}
+#endif
+
+// platform:: named: windows.h has a Sleep and a DWORD of its own.
 namespace {
-DWORD slept = 0;
-void RecordSleep(DWORD ms) { slept += ms; }
+platform::DWORD slept = 0;
+void RecordSleep(platform::DWORD ms) { slept += ms; }
 } // namespace
 
 TEST(Sleep, TheHookReplacesTheClockAndCanBeRestored) {
     slept = 0;
     SleepHook previous = SetSleepHook(RecordSleep);
-    Sleep(20);
-    Sleep(5);
+    platform::Sleep(20);
+    platform::Sleep(5);
     EXPECT_EQ(slept, 25u);
     EXPECT_EQ(SetSleepHook(previous), &RecordSleep);
-    Sleep(1); // real sleep again: the hook sees nothing more
+    platform::Sleep(1); // real sleep again: the hook sees nothing more
     EXPECT_EQ(slept, 25u);
 }

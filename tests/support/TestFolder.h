@@ -1,6 +1,8 @@
 #pragma once
 // A folder of its own for each test, named after the test program and the
 // test, and removed afterwards; and a whole file read back.
+#include "Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,8 +27,8 @@ public:
     TestFolder& operator=(const TestFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // A path inside the folder.
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // A path inside the folder, in UTF-8.
+    std::string operator/(const std::string& name) const { return Utf8Of(path_ / PathOf(name)); }
 
 private:
     std::filesystem::path path_;

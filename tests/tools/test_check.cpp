@@ -1,7 +1,9 @@
 #include "Check.h"
 #include "Cp1251.h"
 #include "Move.h"
+#include "Paths.h"
 #include "Record.h"
+#include "Sys.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 using checkrecord::Verdict;
@@ -52,9 +57,9 @@ class TempDir : public TestFolder {
 public:
     TempDir() : TestFolder("check_tests") {}
     std::string Write(const std::string& name, std::string_view utf8) const {
-        const std::string p = *this / name;
+        const fs::path p = Path() / PathOf(name);
         std::ofstream(p, std::ios::binary) << cp1251::FromUtf8(utf8);
-        return p;
+        return Utf8Of(p);
     }
     std::string Missing() const { return *this / "missing.txt"; }
 };
@@ -310,7 +315,9 @@ TEST(Check, ExitCodes) {
     EXPECT_EQ(out.str(), "");
 }
 
+#ifndef _WIN32
 // Files that are no records, or too large: exit code 2 and the reader's reason, at once.
+// (Windows' devices and pipes: tests/model/test_recordfile_win.cpp.)
 TEST(Check, WhatIsNoRegularFileIsRefusedBeforeReading) {
     TempDir dir;
     const std::string folder = dir.Write("f.txt", "");
@@ -337,26 +344,46 @@ TEST(Check, WhatIsNoRegularFileIsRefusedBeforeReading) {
     }
     ::alarm(0);
 }
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// The checker's exit code, its output discarded; -1 when it did not exit by itself.
+int ExitCode(const std::string& args) {
+    // cmd.exe takes off the outer quotes; the command goes as UTF-16, Russian names too.
+    const std::string cmd = Quoted(Quoted(CHECK_EXE) + " " + args + " >NUL 2>&1");
+    return _wsystem(platform::WideOfUtf8(cmd).c_str());
+}
+#else
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+int ExitCode(const std::string& args) {
+    const std::string cmd = Quoted(CHECK_EXE) + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+} // namespace
 
 TEST(Check, ExecutableExitStatus) {
     TempDir dir;
     const std::string clean = dir.Write("clean.txt", kClean);
     const std::string broken = dir.Write("broken.txt", kBroken);
+    const std::string russian = dir.Write("партия Морфи.txt", kClean);
     struct Case {
         std::string args;
         int code;
     };
     const std::vector<Case> cases = {
-        {"'" + clean + "'", 0},
-        {"'" + broken + "'", 1},
-        {"'" + clean + "' '" + dir.Missing() + "'", 2},
+        {Quoted(clean), 0},
+        {Quoted(broken), 1},
+        {Quoted(clean) + " " + Quoted(dir.Missing()), 2},
+        {Quoted(russian), 0},
+        {Quoted(russian) + " " + Quoted(broken), 1},
     };
-    for (const Case& c : cases) {
-        const std::string cmd = std::string("'") + CHECK_EXE + "' " + c.args + " >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << cmd;
-        EXPECT_EQ(WEXITSTATUS(status), c.code) << cmd;
-    }
+    for (const Case& c : cases) EXPECT_EQ(ExitCode(c.args), c.code) << c.args;
 }
 
 TEST(Check, RealGameChecksClean) {
