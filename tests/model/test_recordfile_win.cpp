@@ -107,16 +107,16 @@ TEST(RecordFile, AFileThatChangesWhileItIsRead) {
     const fs::path dir = TestFolder();
     changing = Utf8Of(dir / "партия.txt");
     std::string lines;
-    for (int i = 0; i < 20000; ++i) lines += "e2-e4; e7-e5\r\n"; // 280,000 bytes
+    for (int i = 0; i < 100000; ++i) lines += "e2-e4; e7-e5\r\n"; // 1,400,000 bytes
     const struct {
         uint64_t size;
         std::string outcome;
     } cases[] = {
-        // Cut short after the first chunk of 65,536 bytes: 4681 whole lines and "e2", a last
-        // line without its end (and without a semicolon).
-        {10, "4682 rows, loads no"},
+        // Cut short after the first read, of a mebibyte: 74,898 whole lines and "e2-e", a
+        // last line without its end (and without a semicolon).
+        {10, "74899 rows, loads no"},
         // Grown past the limit: a read error, after the rows of what was read.
-        {kMaxRecordBytes + (1 << 20), "File too large after 20000 rows"},
+        {kMaxRecordBytes + (1 << 20), "File too large after 100000 rows"},
     };
     const platform::ReadHook previous = platform::SetReadHook(Resize);
     for (const auto& c : cases) {
