@@ -1,3 +1,4 @@
+#include "Child.h"
 #include "ModelTestUtil.h"
 #include "Record.h"
 
@@ -26,34 +27,6 @@ fs::path TestFolder() {
     fs::create_directories(p);
     ::chmod(p.c_str(), 0755);
     return p;
-}
-
-// Runs f in a child process with a deadline of its own (generous: sanitizers are slow), so that a
-// read that never ends fails the test instead of hanging it; returns what f returned, or why the
-// child ended.
-std::string InChild(const std::function<std::string()>& f, bool asNobody = false) {
-    int out[2];
-    if (::pipe(out) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child < 0) return "no fork";
-    if (child == 0) {
-        ::alarm(60);
-        std::string text;
-        if (asNobody && ::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            text = "cannot drop root";
-        else text = f();
-        (void)!::write(out[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
-    return text;
 }
 
 // What opening and reading the file through the reader's door gives.

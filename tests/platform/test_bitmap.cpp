@@ -1,3 +1,4 @@
+#include "Child.h"
 #include "Graphics.h"
 #include "TempDir.h"
 
@@ -293,31 +294,17 @@ TEST(TBitmapLoad, AnUnreadableFileIsDenied) {
     dir.Write("secret.bmp", Bmp{.value = Rgb}.Bytes());
     ::chmod(dir.Path().c_str(), 0755);
     ::chmod("secret.bmp", 0);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string text = "loaded";
-        if (::getuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+    const std::string text = InChild(
+        [] {
             try {
                 TBitmap b;
                 b.LoadFromFile("secret.bmp");
+                return std::string("loaded");
             } catch (const EFOpenError& e) {
-                text = e.what();
+                return std::string(e.what());
             }
-        } else {
-            text = "cannot drop root";
-        }
-        (void)!::write(out[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
+        },
+        true);
     EXPECT_EQ(text, "Cannot open file \"" + (dir.Path() / "secret.bmp").string() +
                         "\". Permission denied");
 }
