@@ -5,6 +5,8 @@ object "Доска" whose description is the position in words.
 Runs with the system's Python, which has the AT-SPI bindings (python3-gi,
 gir1.2-atspi-2.0)."""
 import os
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -20,20 +22,26 @@ RECORD = os.path.join(xwin.DATA, "morphy-opera-1858.txt")
 
 
 def start_bus():
-    """A session bus of our own, with the accessibility bus and its registry on it."""
+    """A session bus of our own, with the accessibility bus and its registry on it; their
+    sockets in a runtime folder of our own, so that no other run's bus is met."""
+    os.environ["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="chessreplay-atspi-")
+    os.chmod(os.environ["XDG_RUNTIME_DIR"], 0o700)
     out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                          check=True, capture_output=True, text=True).stdout.split()
     address, pid = out[0], int(out[1])
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
     os.environ["GSETTINGS_BACKEND"] = "memory"  # nothing written to the user's settings
+    # In a process group of its own: the bus it starts goes with it.
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
     a11y = xwin.wait_for(lambda: subprocess.run(
         ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True, text=True).stdout.strip())
     registry = subprocess.Popen(["/usr/libexec/at-spi2-registryd", "--use-gnome-session=false"],
                                 env={**os.environ, "AT_SPI_BUS_ADDRESS": a11y},
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
     time.sleep(0.5)
     return [registry, launcher], pid
 
@@ -53,9 +61,10 @@ class ScreenReaderTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         for p in cls.procs:
-            p.kill()
+            os.killpg(p.pid, signal.SIGTERM)
             p.wait()
-        os.kill(cls.bus_pid, 15)
+        os.kill(cls.bus_pid, signal.SIGTERM)
+        shutil.rmtree(os.environ["XDG_RUNTIME_DIR"], ignore_errors=True)
 
     @classmethod
     def on_showing(cls, event):
@@ -78,6 +87,18 @@ class ScreenReaderTest(unittest.TestCase):
             self.pump(0.1)
         return self.said
 
+    def application(self, p):
+        """The program's object on the accessibility bus, once it is there."""
+        desktop = self.Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            try:
+                a = desktop.get_child_at_index(i)
+                if a and a.get_process_id() == p.proc.pid and a.get_child_count() > 0:
+                    return a
+            except self.GLib.GError:
+                pass
+        return None
+
     def find(self, obj, name, depth=0):
         if obj is None or depth > 12:
             return None
@@ -94,7 +115,11 @@ class ScreenReaderTest(unittest.TestCase):
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "GSETTINGS_BACKEND": "memory"}
         p = xwin.Program(EXE, extra_env=env)
         self.addCleanup(p.kill)
-        self.pump(1.5)  # the bridge registers its window first
+        # Events reach listeners once the program's bridge has registered on the bus.
+        end = time.time() + 20
+        while self.application(p) is None and time.time() < end:
+            self.pump(0.2)
+        self.pump(0.5)
         # Open a sample record with the keyboard: the focus starts on "Открыть".
         p.key("Return")
         dlg = xwin.wait_for(lambda: [w for w in p.windows(".*") if w != p.wid])[0]
@@ -105,23 +130,18 @@ class ScreenReaderTest(unittest.TestCase):
         xwin.wait_for(lambda: not [w for w in p.windows(".*") if w == dlg])
         xwin.run("xdotool", "windowfocus", "--sync", p.wid)
         del self.said[:]
-        for _ in range(3):
-            p.key("Right")
-            self.pump(0.8)  # 25 frames at speed 50
-        p.key("Left")
-        self.assertEqual(self.wait_said(4), [
+        # As a listener would: each key once the half-move before it has been heard.
+        for n, key in enumerate(["Right", "Right", "Right", "Left"], 1):
+            p.key(key)
+            self.wait_said(n)
+        self.assertEqual(self.said, [
             "Ход №1 : черные. Последний ход: e2-e4",
             "Ход №2 : белые. Последний ход: e7-e5",
             "Ход №2 : черные. Последний ход: Кg1-f3",
             "Ход №2 : белые. Последний ход: e7-e5",
         ])
         # The board, in words, where the replay stands; the keyboard focus never moved.
-        app = None
-        desktop = self.Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            a = desktop.get_child_at_index(i)
-            if a and a.get_process_id() == p.proc.pid:
-                app = a
+        app = self.application(p)
         board = self.find(app, "Доска")
         self.assertIsNotNone(board)
         self.assertEqual(board.get_description(),
