@@ -1,5 +1,6 @@
 #include "RecordHarness.h"
 
+#include "Cp1251.h"
 #include "Failure.h"
 #include "Game.h"
 #include "Move.h"
@@ -80,10 +81,20 @@ bool SameList(const chess::TGameState& a, const chess::TGameState& b) {
     return a.Turns == b.Turns && a.TurnKinds == b.TurnKinds && a.TurnMarks == b.TurnMarks;
 }
 
+// Keeps how the reader took the file's bytes.
+class EncodingSeen final : public chess::RecordObserver {
+public:
+    chess::RecordEncoding encoding = chess::RecordEncoding::Bytes;
+    void OnEncoding(chess::RecordEncoding e) override { encoding = e; }
+    void OnLine(int, const chess::LineParts&) override {}
+    void OnText(std::size_t, std::string_view, const chess::DecodeResult&) override {}
+};
+
 bool Load(chess::RecordReader& reader, chess::MemoryRows& rows, chess::TGameState& g,
-          const uint8_t* data, std::size_t size, std::size_t chunk) {
+          const uint8_t* data, std::size_t size, std::size_t chunk,
+          chess::RecordObserver* observer = nullptr) {
     ChunkSource source(data, size, chunk);
-    reader.ReadLines(source, rows);
+    reader.ReadLines(source, rows, observer);
     chess::ResetGame(g);
     return reader.Decode(rows, g);
 }
@@ -107,6 +118,30 @@ bool Replay(chess::TGameState& g) {
     return true;
 }
 
+// A record read byte for byte reads the same once saved as UTF-8, with or without a
+// byte-order mark, when it has a byte beyond ASCII (else it is ASCII either way).
+bool SameAsUtf8(const uint8_t* data, std::size_t size, const chess::MemoryRows& rows,
+                const chess::TGameState& g, bool ok) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return true;
+    const std::string utf8 = cp1251::ToUtf8(bytes);
+    for (const std::string& copy : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        chess::MemoryRows copyRows(5);
+        chess::RecordReader reader;
+        chess::TGameState copyGame;
+        EncodingSeen seen;
+        const auto* p = reinterpret_cast<const uint8_t*>(copy.data());
+        const bool copyOk = Load(reader, copyRows, copyGame, p, copy.size(), copy.size(), &seen);
+        if (seen.encoding != chess::RecordEncoding::Utf8)
+            return Fail("a UTF-8 copy of a record was not read as UTF-8");
+        if (copyOk != ok || !SameRows(rows, copyRows) || !SameList(g, copyGame))
+            return Fail("a UTF-8 copy of a record read differently");
+    }
+    return true;
+}
+
 } // namespace
 
 bool CheckRecord(const uint8_t* data, std::size_t size) {
@@ -114,7 +149,8 @@ bool CheckRecord(const uint8_t* data, std::size_t size) {
     chess::MemoryRows rows(5);
     chess::RecordReader reader;
     chess::TGameState g;
-    const bool ok = Load(reader, rows, g, data, size, ChunkFor(data, size));
+    EncodingSeen seen;
+    const bool ok = Load(reader, rows, g, data, size, ChunkFor(data, size), &seen);
     if (!BoardSane(g) || !ListSane(rows, g)) return false;
 
     // Chunk borders must not change what is read.
@@ -125,6 +161,9 @@ bool CheckRecord(const uint8_t* data, std::size_t size) {
         Load(wholeReader, wholeRows, whole, data, size, std::max<std::size_t>(size, 1));
     if (wholeOk != ok || !SameRows(rows, wholeRows) || !SameList(g, whole))
         return Fail("the chunk size changed the load");
+
+    if (seen.encoding != chess::RecordEncoding::Utf8 && !SameAsUtf8(data, size, rows, g, ok))
+        return false;
 
     // An empty file leaves the rows as they are; decoding them again judges them alike.
     chess::TGameState again;
