@@ -224,9 +224,36 @@ std::string Utf8OfWide(std::wstring_view wide) {
     return out;
 }
 
+namespace {
+
+// GetFullPathNameW's answer, or nothing when it fails.
+std::wstring FullWide(const std::wstring& wide) {
+    ::DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::wstring out(n, L'\0');
+    n = GetFullPathNameW(wide.c_str(), n, out.data(), nullptr);
+    if (n == 0 || n >= out.size()) return {};
+    out.resize(n);
+    return out;
+}
+
+} // namespace
+
+std::wstring ApiPath(std::string_view utf8) {
+    const std::wstring wide = WideOfUtf8(utf8);
+    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+    const std::wstring full = FullWide(wide);
+    // Within the limit the path stays as written, so that names such as NUL keep their meaning.
+    if (full.empty() || full.size() < kClassicPathLimit) return wide;
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+    // A share (\\server\share\...) takes the form \\?\UNC\server\share\...
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC" + full.substr(1);
+    return L"\\\\?\\" + full;
+}
+
 TReadFile::TReadFile(const std::string& path, const OpenOptions& options)
     : path_(path), maxBytes_(options.MaxBytes) {
-    const std::wstring wide = WideOfUtf8(path);
+    const std::wstring wide = ApiPath(path);
     // Others may go on reading, writing, renaming or deleting it, as on Linux.
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -289,14 +316,8 @@ uint64_t TReadFile::SizeHint() const {
 
 std::string FullPath(const std::string& path) {
     // "." for the working folder itself, as the Linux build gives it for "".
-    const std::wstring wide = WideOfUtf8(path.empty() ? std::string_view(".") : path);
-    ::DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    std::wstring out(n, L'\0');
-    n = GetFullPathNameW(wide.c_str(), n, out.data(), nullptr);
-    if (n == 0 || n >= out.size()) return path;
-    out.resize(n);
-    return Utf8OfWide(out);
+    const std::wstring full = FullWide(WideOfUtf8(path.empty() ? std::string_view(".") : path));
+    return full.empty() ? path : Utf8OfWide(full);
 }
 
 #endif // _WIN32

@@ -98,6 +98,12 @@ std::string FullPath(const std::string& path);
 // become U+FFFD.
 std::wstring WideOfUtf8(std::string_view utf8);
 std::string Utf8OfWide(std::wstring_view wide);
+// The classic limit of a path for the Windows API, its terminating NUL included.
+inline constexpr std::size_t kClassicPathLimit = 260;
+// A path as the file functions take it: as written while its full form is within the
+// classic limit; else that full form with the extended prefix (\\?\, \\?\UNC\ for a
+// share), which they take up to 32,767 characters without the user's long-path setting.
+std::wstring ApiPath(std::string_view utf8);
 #endif
 
 // Called after each read of a file that returned bytes, with the bytes read so far;

@@ -122,6 +122,41 @@ TEST(Utf16, PathsConvertBothWaysAndBrokenBytesBecomeReplacementCharacters) {
                          "b"),
               L"a\uFFFDb");
 }
+
+// Paths past the classic limit open through the extended form; shorter ones stay as
+// written, so that devices such as NUL keep their meaning.
+TEST(ApiPath, TheExtendedFormOnlyPastTheClassicLimit) {
+    TempDir dir;
+    const std::wstring cwd = WideOfUtf8(Utf8Of(dir.Path()));
+    std::string deep, deepBack; // 24 folders of 12 characters: past the limit from any folder
+    for (int i = 0; i < 24; ++i) {
+        deep += "папка-" + std::to_string(100000 + i) + "/";
+        deepBack += "папка-" + std::to_string(100000 + i) + "\\";
+    }
+    const std::wstring folders = WideOfUtf8(deepBack); // 13 characters each
+    const std::wstring deepWide = folders + L"\u043f\u0430\u0440\u0442\u0438\u044f.txt";
+    const struct {
+        std::string in;
+        std::wstring out;
+    } cases[] = {
+        {"партия.txt", WideOfUtf8("партия.txt")},
+        {"NUL", L"NUL"},
+        {deep + "партия.txt", L"\\\\?\\" + cwd + L"\\" + deepWide},
+        {deep + "../" + deep + "партия.txt",
+         L"\\\\?\\" + cwd + L"\\" + folders.substr(0, folders.size() - 13) + deepWide},
+        {"\\\\?\\C:\\" + deepBack + "партия.txt", L"\\\\?\\C:\\" + deepWide},
+        {"\\\\server\\share\\" + deepBack + "партия.txt",
+         L"\\\\?\\UNC\\server\\share\\" + deepWide},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApiPath(c.in), c.out) << c.in;
+
+    // A record that deep opens and reads.
+    fs::create_directories(PathOf(deep));
+    dir.Write(deep + "партия.txt", "e2-e4; e7-e5\r\n");
+    TReadFile f(deep + "партия.txt");
+    char buf[64];
+    EXPECT_EQ(f.Read(buf, sizeof buf), 14u);
+}
 #endif
 
 // platform:: named: windows.h has a Sleep and a DWORD of its own.
