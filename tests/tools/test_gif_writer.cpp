@@ -60,6 +60,27 @@ TEST(GifWriter, EqualFramesJoinAndChangesAreRectangles) {
     EXPECT_EQ(DifferingPixels(gif.Frames[1].Picture, b), 0);
 }
 
+// The budget counts what the frames store: the first frame whole, then the
+// rectangles that changed; an equal frame stores nothing.
+TEST(GifWriter, FramesPastTheBudgetAreRefused) {
+    const QImage a = Frame(32, [](int, int) { return qRgb(1, 2, 3); });
+    QImage b = a;
+    b.setPixel(5, 7, qRgb(9, 9, 9)); // one pixel
+    QImage c = b;
+    c.setPixel(6, 7, qRgb(8, 8, 8)); // one more
+    render::GifWriter w(32, 32, 32 * 32 + 1);
+    w.Add(a, 100);
+    w.Add(a, 100);
+    w.Add(b, 100); // the budget reached exactly
+    w.Add(b, 100);
+    EXPECT_THROW(w.Add(c, 100), render::TooLarge);
+    EXPECT_THROW(w.Add(a, 100), render::TooLarge);
+    // What was taken is still written.
+    const DecodedGif gif = DecodeGif(w.Finish());
+    ASSERT_EQ(gif.Frames.size(), 2u);
+    EXPECT_EQ(DifferingPixels(gif.Frames[1].Picture, b), 0);
+}
+
 TEST(GifWriter, DelaysRoundTheEndsAndNeverGoBelowTwo) {
     struct Case {
         int64_t start, end;

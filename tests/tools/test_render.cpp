@@ -37,9 +37,10 @@ struct Outcome {
     std::string Out, Err;
 };
 
-Outcome Command(const std::vector<std::string>& args, const std::string& installed = "") {
+Outcome Command(const std::vector<std::string>& args, const std::string& installed = "",
+                std::size_t maxStoredPixels = render::kMaxStoredPixels) {
     std::ostringstream out, err;
-    const int code = render::Run(args, out, err, installed);
+    const int code = render::Run(args, out, err, installed, maxStoredPixels);
     return {code, out.str(), err.str()};
 }
 
@@ -267,6 +268,24 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
         // A GIF is written whenever the record was replayed.
         EXPECT_EQ(fs::exists(gif), c.code < 2 && c.args.size() > 1) << what;
     }
+    // An animation whose frames pass the budget is refused before anything is written;
+    // the position still renders.
+    const std::size_t budget = std::size_t{1} << 18; // 1 MB: the start position and a little
+    const std::vector<std::string> tooLong = {kRecords + "/three-kinds.txt", "-o", gif,
+                                              "--pictures", kData};
+    fs::remove(gif);
+    const Outcome big = Command(tooLong, "", budget);
+    EXPECT_EQ(big.Code, 2);
+    EXPECT_EQ(big.Err, "chessreplay-render: анимация слишком велика: ее кадры заняли бы больше 1 "
+                       "МБ памяти (у партии из 40 ходов — около 12 МБ); файл " +
+                           gif +
+                           " не записан. Позицию после любого полухода можно сохранить в "
+                           "PNG: --at K\n");
+    EXPECT_FALSE(fs::exists(gif));
+    EXPECT_EQ(
+        Command({good, "--at", "2", "-o", dir / "at.png", "--pictures", kData}, "", budget).Code,
+        0);
+
     const Outcome help = Command({"--help"});
     for (const char* option : {"-o ФАЙЛ", "--speed N", "--at K", "--pictures ПАПКА", "КОДЫ ВЫХОДА"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;

@@ -68,7 +68,9 @@ void Help(std::ostream& o) {
          "    1  воспроизведение остановилось на неверно указанной фигуре, GIF записан\n"
          "       до нее;\n"
          "    2  запись не читается или не расшифровывается, картинки не загружаются,\n"
-         "       неверные параметры, позиции K нет или файл не записывается.\n";
+         "       неверные параметры, позиции K нет, файл не записывается или анимация\n"
+         "       слишком велика (ее кадры заняли бы больше 256 МБ памяти; у партии из\n"
+         "       40 ходов — около 12 МБ).\n";
 }
 
 int UsageError(std::ostream& err, const std::string& what) {
@@ -112,7 +114,7 @@ const char* FolderNote(const Options& o, const std::string& folder) {
 } // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        const std::string& installedPictures) {
+        const std::string& installedPictures, std::size_t maxStoredPixels) {
     Options o;
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -210,7 +212,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                    : 2;
     }
 
-    const Animation a = RenderGif(g, pictures, o.Speed);
+    Animation a;
+    try {
+        a = RenderGif(g, pictures, o.Speed, maxStoredPixels);
+    } catch (const TooLarge&) {
+        err << kName << ": анимация слишком велика: ее кадры заняли бы больше "
+            << maxStoredPixels * 4 / (1 << 20) << " МБ памяти (у партии из 40 ходов — около "
+            << "12 МБ); файл " << o.Output << " не записан. Позицию после любого полухода "
+            << "можно сохранить в PNG: --at K\n";
+        return 2;
+    }
     if (a.QuantizedFrames > 0)
         err << kName << ": в кадрах больше 256 цветов; приблизительные цвета (таблица из 255 "
             << "цветов, GifQuantizeBuffer из giflib) в кадрах: " << a.QuantizedFrames << " из "

@@ -266,8 +266,9 @@ int DelayCs(int64_t startMs, int64_t endMs) {
     return static_cast<int>(std::max<int64_t>(kMinDelayCs, RoundCs(endMs) - RoundCs(startMs)));
 }
 
-GifWriter::GifWriter(int width, int height)
-    : width_(width), height_(height), last_(std::size_t(width) * height) {}
+GifWriter::GifWriter(int width, int height, std::size_t maxStoredPixels)
+    : width_(width), height_(height), maxStored_(maxStoredPixels),
+      last_(std::size_t(width) * height) {}
 
 void GifWriter::Add(const QImage& frame, int64_t ms) {
     const QImage image = frame.format() == QImage::Format_RGB32
@@ -284,8 +285,11 @@ void GifWriter::Add(const QImage& frame, int64_t ms) {
         frames_.back().Ms += ms;
         return;
     }
+    const std::size_t area = std::size_t(r.width()) * r.height();
+    if (area > maxStored_ - stored_) throw TooLarge("GifWriter: the frames pass the budget");
+    stored_ += area;
     Stored s{r, {}, ms};
-    s.Pixels.reserve(std::size_t(r.width()) * r.height());
+    s.Pixels.reserve(area);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uint32_t* row = px + y * stride;
         std::memcpy(&last_[std::size_t(y) * width_ + r.left()], row + r.left(),

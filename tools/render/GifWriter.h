@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,22 @@ inline constexpr int kMinDelayCs = 2;
 // animation, and at least kMinDelayCs.
 int DelayCs(int64_t startMs, int64_t endMs);
 
+// The pixels the frames may store until Finish (4 bytes each): about 256 MB, so a
+// record of any length ends in a message instead of the memory running out. A real
+// game stores a few million (the longest sample, 75 half-moves, 3 million).
+inline constexpr std::size_t kMaxStoredPixels = std::size_t{64} << 20;
+
+// Thrown by Add when a frame would pass the writer's budget of stored pixels.
+class TooLarge : public std::length_error {
+public:
+    using std::length_error::length_error;
+};
+
 class GifWriter {
 public:
-    GifWriter(int width, int height);
+    GifWriter(int width, int height, std::size_t maxStoredPixels = kMaxStoredPixels);
     // A frame of the writer's size, shown for ms. A frame equal to the one
-    // before lengthens that one instead.
+    // before lengthens that one instead. Throws TooLarge past the budget.
     void Add(const QImage& frame, int64_t ms);
     // Lengthens the last frame.
     void Hold(int64_t ms);
@@ -42,6 +55,7 @@ private:
         int64_t Ms;
     };
     int width_, height_;
+    std::size_t maxStored_, stored_ = 0;
     std::vector<uint32_t> last_; // the last frame added, as given
     std::vector<Stored> frames_;
     int written_ = 0;

@@ -1,7 +1,6 @@
 #include "Render.h"
 
 #include "Animation.h"
-#include "GifWriter.h"
 #include "MemoryBytes.h"
 #include "Move.h"
 #include "Record.h"
@@ -91,8 +90,9 @@ QImage DrawPosition(const chess::TGameState& g, view::TPictureSet& pictures) {
     return board.Image();
 }
 
-Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed) {
-    GifWriter gif(kBoardSide, kBoardSide);
+Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed,
+                    std::size_t maxStoredPixels) {
+    GifWriter gif(kBoardSide, kBoardSide, maxStoredPixels);
     Animation a;
     a.End = Replay(g, pictures, speed,
                    [&](const platform::TBitmap& board, int ms) { gif.Add(board.Image(), ms); });

@@ -3,8 +3,10 @@
 // animated GIF of the replay, or the board after some half-moves.
 #include "Board.h"
 #include "Game.h"
+#include "GifWriter.h"
 
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,8 +57,10 @@ struct Animation {
     int Frames = 0;
     int QuantizedFrames = 0;
 };
-// The replay as an animated GIF, the last position held kFinalHoldMs.
-Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed);
+// The replay as an animated GIF, the last position held kFinalHoldMs. Throws
+// TooLarge when its frames pass maxStoredPixels (see GifWriter).
+Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed,
+                    std::size_t maxStoredPixels = kMaxStoredPixels);
 
 // Where the pictures come from: the chosen folder, else the installed data
 // folder when it exists, else the working folder ("").
