@@ -139,6 +139,33 @@ class InstalledTest(unittest.TestCase):
         xwin.wait_for(lambda: p.windows("^ОШИБКА: не удается расшифровать файл$"))
         self.assertEqual(os.readlink(f"/proc/{p.proc.pid}/cwd"), self.data)
 
+    def test_launcher_passes_arguments_on(self):
+        # In place of the program, a script that writes down its folder and arguments.
+        exe = os.path.join(self.prefix, "libexec", "chessreplay", "chessreplay")
+        os.remove(exe)
+        with open(exe, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\0" "$PWD" "$@"\n')
+        os.chmod(exe, 0o755)
+        work = os.path.join(self.tmp, "my games")
+        os.mkdir(work)
+        cases = [
+            (["a.txt"], [f"{work}/a.txt"]),
+            (["/abs/b.txt", ""], ["/abs/b.txt", ""]),
+            (["sub/c.txt", "d.txt"], [f"{work}/sub/c.txt", f"{work}/d.txt"]),
+            # Qt's own options: their values pass as given, or made absolute where they name a file.
+            (["-platform", "offscreen", "e.txt"], ["-platform", "offscreen", f"{work}/e.txt"]),
+            (["--style", "fusion", "-display", ":1", "-qwindowtitle", "t"],
+             ["--style", "fusion", "-display", ":1", "-qwindowtitle", "t"]),
+            (["-stylesheet", "my.qss", "-qwindowicon", "/i.png", "-reverse", "f.txt"],
+             ["-stylesheet", f"{work}/my.qss", "-qwindowicon", "/i.png", "-reverse", f"{work}/f.txt"]),
+            (["--", "-platform", "a:/g.txt"], ["--", f"{work}/-platform", f"{work}/a:/g.txt"]),
+            (["--help"], ["--help"]),
+        ]
+        for args, want in cases:
+            r = subprocess.run([os.path.join(self.prefix, "bin", "chessreplay"), *args], cwd=work,
+                               capture_output=True, check=True)
+            self.assertEqual(r.stdout.decode().split("\0")[:-1], [self.data, *want], args)
+
     def test_starts_from_another_folder(self):
         p = self.start(os.path.join(self.prefix, "bin", "chessreplay"), cwd="/")
         self.assertEqual(os.readlink(f"/proc/{p.proc.pid}/cwd"), self.data)
