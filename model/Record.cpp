@@ -222,7 +222,10 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
         for (; emptyLines > 0; --emptyLines) addRow({});
         addRow(line);
     };
-    splitter.Feed(bytes, onLine);
+    splitter.Feed(bytes, onLine, [&](LineMark mark, std::size_t column, std::string_view rest) {
+        // The line being split follows the rows and the empty lines held back.
+        if (observer) observer->OnLineMark(k + emptyLines + 1, mark, column, rest);
+    });
     if (failure) std::rethrow_exception(failure);
     splitter.Finish(onLine);
 }

@@ -49,12 +49,25 @@ inline constexpr auto kCastlingMarks = cp1251::Lit("+xXхХ*");
 // the rest makes it no castling text.
 char CastlingMark(std::string_view rest);
 
+// The bytes the splitter drops that change what a line holds.
+enum class LineMark : uint8_t {
+    LoneCr,      // a CR not followed by LF: skipped, the line goes on
+    CtrlZInLine, // byte 26 inside a line: the rest of the line is skipped
+    CtrlZEnd,    // byte 26 at the start of a line: the end of the file
+};
+struct NoLineMarks {
+    void operator()(LineMark, std::size_t, std::string_view) const {}
+};
+
 // Splits bytes into lines: LF or CR LF end a line, a lone CR is dropped,
 // byte 26 at the start of a line ends the file and inside a line ends its text.
 class LineSplitter {
 public:
-    // Calls onLine(std::string_view) for every complete line.
-    template <class F> void Feed(std::string_view bytes, F&& onLine);
+    // Calls onLine(std::string_view) for every complete line, and
+    // onMark(LineMark, column, rest) for each byte of a LineMark: column is its place
+    // in the line as kept (1-based), rest what was fed after it.
+    template <class F, class M = NoLineMarks>
+    void Feed(std::string_view bytes, F&& onLine, M&& onMark = {});
     // Delivers a last line that had no line end.
     template <class F> void Finish(F&& onLine);
     bool Ended() const { return ended_; }
@@ -184,6 +197,9 @@ public:
     virtual void OnLine(int row, const LineParts& parts) = 0;
     // Each half-move text as the second phase decoded it, by its index in the list.
     virtual void OnText(std::size_t index, std::string_view text, const DecodeResult& result) = 0;
+    // A byte the first phase dropped (see LineMark): the file's line, the mark, its
+    // column in the line as kept and the bytes after it.
+    virtual void OnLineMark(int, LineMark, std::size_t, std::string_view) {}
 };
 
 // The reader of game records in its two phases. It keeps, beside the grid's
@@ -216,7 +232,8 @@ private:
 
 // ---- implementation of the splitter's templates ----
 
-template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
+template <class F, class M>
+void LineSplitter::Feed(std::string_view bytes, F&& onLine, M&& onMark) {
     const char* p = bytes.data();
     const char* end = p + bytes.size();
     while (p < end && !ended_) {
@@ -229,6 +246,7 @@ template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
                 open_ = skipping_ = false;
                 continue;
             }
+            if (!skipping_) onMark(LineMark::LoneCr, line_.size() + 1, std::string_view(p, end));
         }
         // Fast path: a whole plain line inside this chunk.
         if (!open_) {
@@ -265,7 +283,10 @@ template <class F> void LineSplitter::Feed(std::string_view bytes, F&& onLine) {
             open_ = true;
         } else if (c == 26 && !open_) {
             ended_ = true;
+            onMark(LineMark::CtrlZEnd, 1, std::string_view(p, end));
         } else { // byte 26 inside a line
+            if (!skipping_)
+                onMark(LineMark::CtrlZInLine, line_.size() + 1, std::string_view(p, end));
             open_ = skipping_ = true;
         }
     }

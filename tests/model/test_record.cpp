@@ -12,12 +12,25 @@ using namespace chess;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& bytes, std::size_t chunk) {
+struct Split {
+    std::vector<std::string> lines;
+    std::vector<std::string> marks; // "CR 2": a lone CR in column 2; "Z": byte 26 in a line
+    std::string endRest;            // what was fed after byte 26 ending the file
+};
+
+Split Lines(const std::string& bytes, std::size_t chunk) {
     LineSplitter s;
-    std::vector<std::string> out;
-    auto add = [&](std::string_view l) { out.emplace_back(l); };
+    Split out;
+    auto add = [&](std::string_view l) { out.lines.emplace_back(l); };
+    auto mark = [&](LineMark m, std::size_t column, std::string_view rest) {
+        const char* kind = m == LineMark::LoneCr        ? "CR "
+                           : m == LineMark::CtrlZInLine ? "Z "
+                                                        : "END ";
+        out.marks.push_back(kind + std::to_string(column));
+        if (m == LineMark::CtrlZEnd) out.endRest = rest;
+    };
     for (std::size_t i = 0; i < bytes.size(); i += chunk)
-        s.Feed(std::string_view(bytes).substr(i, chunk), add);
+        s.Feed(std::string_view(bytes).substr(i, chunk), add, mark);
     s.Finish(add);
     return out;
 }
@@ -34,24 +47,36 @@ TEST(LineSplitter, LineEndsAndCtrlZ) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
+        std::vector<std::string> marks; // the dropped bytes reported, and where
+        std::string endRest = "";
     };
     const std::string z(1, '\x1a');
     const std::vector<Case> cases = {
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},     // last line without a line end
-        {"a\rb\nc", {"ab", "c"}}, // a lone CR is dropped
-        {"a\r\r\nb", {"a", "b"}},
-        {"a\n\nb\n", {"a", "", "b"}}, // an empty line is a line
-        {"", {}},
-        {"a\n" + z + "b\nc\n", {"a"}},         // byte 26 at a line's start ends the file
-        {"ab" + z + "cd\nef\n", {"ab", "ef"}}, // inside a line it ends that line's text
-        {z, {}},
-        {"a\r", {"a"}},
-        {"a\n\r" + z + "\nb\n", {"a", "", "b"}}, // a lone CR opens the line: byte 26 inside it
+        {"a\r\nb\r\n", {"a", "b"}, {}},
+        {"a\nb", {"a", "b"}, {}},           // last line without a line end
+        {"a\rb\nc", {"ab", "c"}, {"CR 2"}}, // a lone CR is dropped
+        {"a\r\r\nb", {"a", "b"}, {"CR 2"}},
+        {"a\n\nb\n", {"a", "", "b"}, {}}, // an empty line is a line
+        {"", {}, {}},
+        // byte 26 at a line's start ends the file
+        {"a\n" + z + "b\nc\n", {"a"}, {"END 1"}, "b\nc\n"},
+        // inside a line it ends that line's text
+        {"ab" + z + "cd\nef\n", {"ab", "ef"}, {"Z 3"}},
+        {"ab" + z + "c\r" + z + "d\nef\n", {"ab", "ef"}, {"Z 3"}},
+        {z, {}, {"END 1"}},
+        {"a\r", {"a"}, {}},
+        // a lone CR opens the line: byte 26 inside it
+        {"a\n\r" + z + "\nb\n", {"a", "", "b"}, {"CR 1", "Z 1"}},
     };
     for (const Case& c : cases)
-        for (std::size_t chunk : {1u, 2u, 3u, 64u})
-            EXPECT_EQ(Lines(c.bytes, chunk), c.lines) << "chunk " << chunk << " bytes " << c.bytes;
+        for (std::size_t chunk : {1u, 2u, 3u, 64u}) {
+            const Split got = Lines(c.bytes, chunk);
+            EXPECT_EQ(got.lines, c.lines) << "chunk " << chunk << " bytes " << c.bytes;
+            EXPECT_EQ(got.marks, c.marks) << "chunk " << chunk << " bytes " << c.bytes;
+            if (chunk == 64) {
+                EXPECT_EQ(got.endRest, c.endRest) << c.bytes;
+            }
+        }
 }
 
 TEST(SplitLine, SeparatorLimitsAndMissingSemicolon) {

@@ -34,6 +34,7 @@ public:
         // The program keeps the grid's earlier rows when the file has no line.
         if (v_.Lines == 0)
             rep_.FileWarning() << "файл пуст; программа оставит в таблице прежние строки\n";
+        ReportLineMarks();
         ScanRows();
         if (v_.Loads) Replay();
         if (!v_.Loads && rep_.errors == 0) rep_.FileError() << "файл не загружается\n";
@@ -73,6 +74,13 @@ public:
     void OnText(std::size_t index, std::string_view, const DecodeResult& result) override {
         if (!result.Ok()) failed_.push_back({index, result});
     }
+    void OnLineMark(int line, LineMark mark, std::size_t column, std::string_view rest) override {
+        Seen& seen = marks_[static_cast<std::size_t>(mark)];
+        // Byte 26 closing a file, with only line ends or blanks after it, is the old end mark.
+        if (seen.Count++ == 0)
+            seen = {line, column, 1, rest.size(),
+                    rest.find_first_not_of("\r\n\x1a \t") != std::string_view::npos};
+    }
 
 private:
     std::string_view Text(int64_t index) const {
@@ -92,6 +100,32 @@ private:
         auto it = std::lower_bound(failed_.begin(), failed_.end(), i,
                                    [](const auto& f, std::size_t at) { return f.first < at; });
         return it != failed_.end() && it->first == i ? &it->second : nullptr;
+    }
+
+    // The bytes the program drops while it splits lines, where they change what it reads:
+    // the first of each kind, and how many there are.
+    void ReportLineMarks() {
+        const Seen& cr = marks_[static_cast<std::size_t>(LineMark::LoneCr)];
+        const Seen& cut = marks_[static_cast<std::size_t>(LineMark::CtrlZInLine)];
+        const Seen& end = marks_[static_cast<std::size_t>(LineMark::CtrlZEnd)];
+        if (cr.Count) {
+            std::ostream& o = rep_.Note(cr.Line, cr.Column)
+                              << "одиночный CR без LF программа пропускает, и строка продолжается "
+                                 "(строки кончаются на LF или CR LF)";
+            if (cr.Count > 1) o << "; таких CR в файле: " << cr.Count;
+            o << '\n';
+        }
+        if (cut.Count) {
+            std::ostream& o =
+                rep_.Note(cut.Line, cut.Column)
+                << "байт 26 (Ctrl+Z) внутри строки: остаток строки программа не читает";
+            if (cut.Count > 1) o << "; таких строк в файле: " << cut.Count;
+            o << '\n';
+        }
+        if (end.Count && end.MoreText)
+            rep_.Note(end.Line, 1) << "байт 26 (Ctrl+Z) в начале строки программа считает концом "
+                                      "файла: дальше она не читает (непрочитанных байт: "
+                                   << end.Rest << ")\n";
     }
 
     // Counts the half-moves and reports the rows that need it, with O(1) work per row.
@@ -231,8 +265,16 @@ private:
     TGameState g_;
     Verdict v_;
     int64_t lastText_ = -1;
-    std::vector<int16_t> separators_;                          // by row
-    std::vector<std::pair<std::size_t, DecodeResult>> failed_; // by index, ascending
+    std::vector<int16_t> separators_; // by row
+    std::vector<std::pair<std::size_t, DecodeResult>> failed_;
+    struct Seen {
+        int Line = 0;
+        std::size_t Column = 0;
+        std::size_t Count = 0;
+        std::size_t Rest = 0;  // bytes after it
+        bool MoreText = false; // more than line ends and blanks after it
+    };
+    Seen marks_[3]; // by index, ascending
     std::size_t nextFailed_ = 0;
     ReplayTrace trace_;
 };
