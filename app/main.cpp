@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "Unit1.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -9,17 +11,25 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-// --help and --version need no window: answered before Qt starts.
-bool Answered(const TCommandLine& c) {
+// --help and --version need no window: answered before Qt starts. An answer that
+// could not be written (a full disk, a closed pipe) is no success.
+bool Answered(const TCommandLine& c, int& code) {
     if (c.Action == TCommandLine::TAction::Help) std::cout << UsageText();
-    if (c.Action == TCommandLine::TAction::Version) std::cout << VersionText();
-    return c.Action == TCommandLine::TAction::Help || c.Action == TCommandLine::TAction::Version;
+    else if (c.Action == TCommandLine::TAction::Version) std::cout << VersionText();
+    else return false;
+    code = 0;
+    if (!std::cout.flush()) {
+        std::cerr << "chessreplay: не удается записать в стандартный вывод: "
+                  << std::strerror(errno) << '\n';
+        code = 2;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (Answered(ParseCommandLine(Arguments(argc, argv)))) return 0;
+    if (int code = 0; Answered(ParseCommandLine(Arguments(argc, argv)), code)) return code;
     platform::TApplication app(argc, argv); // takes Qt's own options out of argv
     const TCommandLine command = ParseCommandLine(Arguments(argc, argv));
     if (command.Action == TCommandLine::TAction::Unknown) {

@@ -166,6 +166,18 @@ class InstalledTest(unittest.TestCase):
                                capture_output=True, check=True)
             self.assertEqual(r.stdout.decode().split("\0")[:-1], [self.data, *want], args)
 
+    def test_help_and_version(self):
+        exe = os.path.join(self.prefix, "bin", "chessreplay")
+        for option, start in (("--help", "Использование: chessreplay"), ("--version", "chessreplay 1.")):
+            r = subprocess.run([exe, option], capture_output=True, env={**os.environ, "DISPLAY": ""})
+            self.assertEqual((r.returncode, r.stderr), (0, b""), option)
+            self.assertTrue(r.stdout.decode().startswith(start), r.stdout)
+            # An answer that cannot be written is no success.
+            with open("/dev/full", "wb") as full:
+                r = subprocess.run([exe, option], stdout=full, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 2, option)
+            self.assertIn("не удается записать в стандартный вывод", r.stderr.decode())
+
     def test_starts_from_another_folder(self):
         p = self.start(os.path.join(self.prefix, "bin", "chessreplay"), cwd="/")
         self.assertEqual(os.readlink(f"/proc/{p.proc.pid}/cwd"), self.data)

@@ -405,6 +405,12 @@ TEST(Check, ExecutableExitStatus) {
         {Quoted(russian) + " " + Quoted(broken), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(ExitCode(c.args), c.code) << c.args;
+#ifndef _WIN32
+    // A report that cannot be written is no success.
+    const std::string full = Quoted(CHECK_EXE) + " " + Quoted(clean) + " >/dev/full 2>/dev/null";
+    const int status = std::system(full.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << full;
+#endif
 }
 
 TEST(Check, RealGameChecksClean) {

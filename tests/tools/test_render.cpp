@@ -399,4 +399,12 @@ TEST(RenderCommand, RunsWithoutADisplay) {
     }
     EXPECT_EQ(ReadFile(dir / "a.gif").substr(0, 6), "GIF89a");
     EXPECT_FALSE(QImage(QString::fromStdString(dir / "c.png"), "PNG").isNull());
+    // Help that cannot be written is no success; a GIF writes nothing there.
+    for (const auto& [args, code] : {std::pair<std::string, int>{"--help", 2},
+                                     {kRecords + "/two-pawns.txt -o " + dir / "e.gif", 0}}) {
+        const std::string cmd =
+            "cd '" + kData + "' && '" + RENDER_EXE + "' " + args + " >/dev/full 2>/dev/null";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << cmd;
+    }
 }

@@ -1,5 +1,7 @@
 #include "Check.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,7 +16,14 @@ namespace {
 
 int Check(const std::vector<std::string>& args) {
     std::ios::sync_with_stdio(false);
-    return checkrecord::Run(args, std::cout, std::cerr);
+    const int code = checkrecord::Run(args, std::cout, std::cerr);
+    // A report that did not reach its reader (a full disk, a closed pipe) is no success.
+    if (!std::cout.flush()) {
+        std::cerr << "chessreplay-check: не удается записать в стандартный вывод: "
+                  << std::strerror(errno) << '\n';
+        return 2;
+    }
+    return code;
 }
 
 } // namespace

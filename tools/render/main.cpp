@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,6 +16,13 @@ int main(int argc, char** argv) {
     const std::string installed =
         ec ? std::string()
            : (exe.parent_path() / CHESSREPLAY_PICTURES_FROM_BIN).lexically_normal().string();
-    return render::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                       installed);
+    const int code = render::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                 std::cerr, installed);
+    // Its help that did not reach its reader (a full disk, a closed pipe) is no success.
+    if (!std::cout.flush()) {
+        std::cerr << "chessreplay-render: не удается записать в стандартный вывод: "
+                  << std::strerror(errno) << '\n';
+        return 2;
+    }
+    return code;
 }
