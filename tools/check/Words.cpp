@@ -37,7 +37,9 @@ std::string Fen(const chess::TGameState& g) {
 }
 
 std::ostream& operator<<(std::ostream& o, Quoted q) {
-    return o << '"' << cp1251::ToUtf8(q.cp) << '"';
+    if (q.cp.size() <= kQuotedMax) return o << '"' << cp1251::ToUtf8(q.cp) << '"';
+    return o << '"' << cp1251::ToUtf8(q.cp.substr(0, kQuotedMax))
+             << "…\" (символов: " << q.cp.size() << ')';
 }
 
 std::ostream& operator<<(std::ostream& o, const Named& n) {

@@ -22,7 +22,9 @@ std::string PieceWords(int32_t code);
 // the program knows none).
 std::string Fen(const chess::TGameState& g);
 
-// A record's text in quotes, decoded for the terminal.
+// A record's text in quotes, decoded for the terminal; a longer text than kQuotedMax
+// characters (a line that is no record) is cut there, with its length.
+inline constexpr std::size_t kQuotedMax = 80;
 struct Quoted {
     std::string_view cp;
 };
