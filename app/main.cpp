@@ -12,7 +12,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 // --help and --version need no window: answered before Qt starts. An answer that
-// could not be written (a full disk, a closed pipe) is no success.
+// could not be written (a full disk) is no success.
 bool Answered(const TCommandLine& c, int& code) {
     if (c.Action == TCommandLine::TAction::Help) std::cout << UsageText();
     else if (c.Action == TCommandLine::TAction::Version) std::cout << VersionText();

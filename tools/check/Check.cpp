@@ -265,8 +265,8 @@ private:
     TGameState g_;
     Verdict v_;
     int64_t lastText_ = -1;
-    std::vector<int16_t> separators_; // by row
-    std::vector<std::pair<std::size_t, DecodeResult>> failed_;
+    std::vector<int16_t> separators_;                          // by row
+    std::vector<std::pair<std::size_t, DecodeResult>> failed_; // by index, ascending
     struct Seen {
         int Line = 0;
         std::size_t Column = 0;
@@ -274,7 +274,7 @@ private:
         std::size_t Rest = 0;  // bytes after it
         bool MoreText = false; // more than line ends and blanks after it
     };
-    Seen marks_[3]; // by index, ascending
+    Seen marks_[3]; // by LineMark
     std::size_t nextFailed_ = 0;
     ReplayTrace trace_;
 };

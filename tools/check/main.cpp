@@ -17,7 +17,7 @@ namespace {
 int Check(const std::vector<std::string>& args) {
     std::ios::sync_with_stdio(false);
     const int code = checkrecord::Run(args, std::cout, std::cerr);
-    // A report that did not reach its reader (a full disk, a closed pipe) is no success.
+    // A report that did not reach its reader (a full disk) is no success.
     if (!std::cout.flush()) {
         std::cerr << "chessreplay-check: не удается записать в стандартный вывод: "
                   << std::strerror(errno) << '\n';
