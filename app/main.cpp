@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 #include "Unit1.h"
 
-#include <cerrno>
-#include <cstring>
+#include "Sys.h"
+
 #include <iostream>
 
 namespace {
@@ -17,12 +17,7 @@ bool Answered(const TCommandLine& c, int& code) {
     if (c.Action == TCommandLine::TAction::Help) std::cout << UsageText();
     else if (c.Action == TCommandLine::TAction::Version) std::cout << VersionText();
     else return false;
-    code = 0;
-    if (!std::cout.flush()) {
-        std::cerr << "chessreplay: не удается записать в стандартный вывод: "
-                  << std::strerror(errno) << '\n';
-        code = 2;
-    }
+    code = platform::FlushStandardOutput("chessreplay") ? 0 : 2;
     return true;
 }
 

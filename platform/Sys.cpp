@@ -1,7 +1,10 @@
 #include "Sys.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <iostream>
 #include <thread>
 
 #ifdef _WIN32
@@ -9,8 +12,6 @@
 #include <climits>
 #include <windows.h>
 #else
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -328,6 +329,13 @@ void Sleep(DWORD milliseconds) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool FlushStandardOutput(const char* program) {
+    if (std::cout.flush()) return true;
+    std::cerr << program << ": не удается записать в стандартный вывод: " << std::strerror(errno)
+              << '\n';
+    return false;
 }
 
 ReadHook SetReadHook(ReadHook hook) { return readHook.exchange(hook); }

@@ -111,6 +111,11 @@ std::wstring ApiPath(std::string_view utf8);
 using ReadHook = void (*)(const std::string& path, uint64_t bytesSoFar);
 ReadHook SetReadHook(ReadHook hook);
 
+// Flushes standard output. When what was printed could not be written (a full disk),
+// says so on standard error, after the program's name, and returns false: a command's
+// output that did not reach its reader is no success.
+bool FlushStandardOutput(const char* program);
+
 using DWORD = uint32_t;
 // Blocks the calling thread; tests may replace the clock through SetSleepHook.
 void Sleep(DWORD milliseconds);

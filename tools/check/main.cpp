@@ -1,14 +1,11 @@
 #include "Check.h"
+#include "Sys.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
-#include "Sys.h"
-
 #include <windows.h>
 #endif
 
@@ -17,13 +14,7 @@ namespace {
 int Check(const std::vector<std::string>& args) {
     std::ios::sync_with_stdio(false);
     const int code = checkrecord::Run(args, std::cout, std::cerr);
-    // A report that did not reach its reader (a full disk) is no success.
-    if (!std::cout.flush()) {
-        std::cerr << "chessreplay-check: не удается записать в стандартный вывод: "
-                  << std::strerror(errno) << '\n';
-        return 2;
-    }
-    return code;
+    return platform::FlushStandardOutput("chessreplay-check") ? code : 2;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Cli.h"
+#include "Sys.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -18,11 +17,5 @@ int main(int argc, char** argv) {
            : (exe.parent_path() / CHESSREPLAY_PICTURES_FROM_BIN).lexically_normal().string();
     const int code = render::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                  std::cerr, installed);
-    // Its help that did not reach its reader (a full disk) is no success.
-    if (!std::cout.flush()) {
-        std::cerr << "chessreplay-render: не удается записать в стандартный вывод: "
-                  << std::strerror(errno) << '\n';
-        return 2;
-    }
-    return code;
+    return platform::FlushStandardOutput("chessreplay-render") ? code : 2;
 }
