@@ -2,10 +2,11 @@
 
 #include "Cp1251.h"
 #include "Move.h"
+#include "Resources.h"
 
-#include <QImage>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 TForm1* Form1 = nullptr;
 chess::TGameState Game;
@@ -18,7 +19,16 @@ namespace {
 constexpr auto kDecodeError = cp1251::Lit("ОШИБКА: не удается расшифровать файл");
 constexpr auto kWrongPiece = cp1251::Lit("ОШИБКА: не верно указана фигура");
 
-QImage Resource(const char* name) { return QImage(QString(":/res/") + name); }
+// A picture compiled into the program, by its file name.
+std::unique_ptr<TBitmap> Picture(std::string_view name) {
+    for (const Resource& r : Resources())
+        if (r.Name == name) {
+            auto b = std::make_unique<TBitmap>();
+            b->LoadFromMemory(r.Data, r.Size);
+            return b;
+        }
+    throw Exception("No picture " + std::string(name) + " in the program");
+}
 
 // The grid as the record reader sees it.
 class GridRows final : public chess::RecordRows {
@@ -40,18 +50,18 @@ private:
 TForm1::TForm1() {
     SetCaption("Form1");
     SetBounds(238, 131, 655, 457);
-    SetIcon(Resource("icon.bmp"));
+    SetIcon(*Picture("icon.bmp"));
     OnCreate = [this](TObject* s) { FormCreate(s); };
 
     Image1 = new TImage(this);
     Image1->SetBounds(0, 0, 417, 417);
     Image1->SetAccessibleName(cp1251::Lit("Доска"));
-    Image1->Picture().Assign(Resource("initial-board.bmp"));
+    Image1->Picture().Assign(*Picture("initial-board.bmp"));
 
     auto speedButton = [this](int left, const char* glyph, std::string_view name) {
         auto* b = new TSpeedButton(this);
         b->SetBounds(left, 288, 35, 35);
-        b->SetGlyph(Resource(glyph));
+        b->SetGlyph(*Picture(glyph));
         b->SetAccessibleName(name);
         return b;
     };
@@ -82,7 +92,7 @@ TForm1::TForm1() {
     BitBtn1 = new TBitBtn(this);
     BitBtn1->SetBounds(432, 392, 75, 25);
     BitBtn1->SetCaption(cp1251::Lit("Открыть"));
-    BitBtn1->SetGlyph(Resource("open.bmp"));
+    BitBtn1->SetGlyph(*Picture("open.bmp"));
     BitBtn1->SetTabOrder(1);
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
 

@@ -1,5 +1,6 @@
 // Micro-benchmarks of drawing, record reading and checking. Each figure is
 // read as a ratio to a floor measured in the same run (BM_CopyFloor, BM_ReadFloor).
+#include "QtPlatform.h"
 #include "RecordGen.h"
 #include "Unit1.h"
 
@@ -81,7 +82,7 @@ void BM_DrawField(benchmark::State& state) {
     chess::SetInitialPosition(g);
     for (auto _ : state) {
         view::DrawBoard(board, Pictures(), g);
-        benchmark::DoNotOptimize(board.Image().constBits());
+        benchmark::DoNotOptimize(board.ScanLine(0));
         benchmark::ClobberMemory();
     }
 }
@@ -109,7 +110,7 @@ void BM_AnimationFrame(benchmark::State& state) {
     for (auto _ : state) {
         view::DrawFrame(board, saved, Pictures(), {&piece, 1}, frame % view::kFrames + 1);
         ++frame;
-        benchmark::DoNotOptimize(board.Image().constBits());
+        benchmark::DoNotOptimize(board.ScanLine(0));
         benchmark::ClobberMemory();
     }
 }
@@ -269,9 +270,9 @@ const MagickJob& MagickFrames() {
             return j;
         }
         render::Replay(g, pictures, kGifSpeed, [&](const platform::TBitmap& board, int ms) {
-            if (pending.isNull() || board.Image() != pending) {
+            if (pending.isNull() || platform::ImageOf(board) != pending) {
                 if (!pending.isNull()) flush();
-                pending = board.Image().copy();
+                pending = platform::ImageOf(board).copy();
             }
             end += ms;
         });

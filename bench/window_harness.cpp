@@ -4,6 +4,7 @@
 //   window-harness animate RUNS           one half-move's animation at speed 1000 vs 25 x Sleep(1)
 //   window-harness idle                   shows the window and quits (memory floor)
 //   window-harness open RECORD            the same, after Parce of the record
+#include "QtPlatform.h"
 #include "RecordGen.h"
 #include "Unit1.h"
 
@@ -112,7 +113,7 @@ int Animate(int runs) {
          {}},
         {"25 x board repaint",
          [] {
-             for (int i = 0; i < view::kFrames; ++i) Form1->Image1->Widget()->repaint();
+             for (int i = 0; i < view::kFrames; ++i) WidgetOf(*Form1->Image1)->repaint();
          },
          true,
          {}},
@@ -126,8 +127,8 @@ int Animate(int runs) {
              view::RunFrames(
                  Form1->Image1->Picture(), Form1->Image1->Width(), Form1->Image1->Height(),
                  Pictures, {&piece, 1}, view::PauseMs(Form1->SpinEdit1->Value()), [] {
-                     Form1->Widget()->repaint(QRegion(Form1->Image1->Widget()->geometry()) +
-                                              Form1->Label1->Widget()->geometry());
+                     WidgetOf(*Form1)->repaint(QRegion(WidgetOf(*Form1->Image1)->geometry()) +
+                                               WidgetOf(*Form1->Label1)->geometry());
                  });
          },
          true,
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
         board.SetSize(417, 417);
         chess::SetInitialPosition(Game);
         view::DrawBoard(board, Pictures, Game);
-        return board.Image().save(argv[2], "PNG") ? 0 : 1;
+        return ImageOf(board).save(argv[2], "PNG") ? 0 : 1;
     }
     if (mode == "animate") return Animate(argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
     if (mode == "idle" || (mode == "open" && argc == 3)) {

@@ -22,12 +22,10 @@ bool CheckBitmap(const uint8_t* data, std::size_t size, bool* loaded) {
         return true;
     }
     if (bmp.Width() <= 0 || bmp.Height() <= 0) return Fail("a loaded bitmap is empty");
-    const QImage& image = bmp.Image();
-    if (image.format() != QImage::Format_RGB32) return Fail("a loaded bitmap is not 32-bit RGB");
-    // Reads every pixel once; RGB32 keeps the top byte at 0xFF.
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+    // Reads every pixel once; a loaded picture keeps the top byte at 0xFF.
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const uint32_t* line = bmp.ScanLine(y);
+        for (int x = 0; x < bmp.Width(); ++x)
             if ((line[x] >> 24) != 0xFF) return Fail("a loaded pixel is not opaque");
     }
     if (loaded) *loaded = true;

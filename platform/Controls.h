@@ -1,22 +1,19 @@
 #pragma once
-// The window and its controls, on Qt Widgets. The program sees only these
-// small classes; texts cross this layer as Windows-1251 bytes.
+// The window and its controls. The program sees only these small classes; each
+// system's back end implements them on its own windows. Texts cross this layer as
+// Windows-1251 bytes.
 #include "Graphics.h"
 
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QWidget;
-class QTimer;
-class QTableView;
-class QLabel;
-
 namespace platform {
+
+// A back end's own object for a window or control, opaque to the program.
+class TNativeControl;
 
 class TObject {
 public:
@@ -33,16 +30,12 @@ using TShiftState = uint8_t;
 // Setting key to 0 keeps the key from the control that has the focus.
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 
-// Windows-1251 bytes to a QString and back (a code page table, no ICU needed).
-QString ToQString(std::string_view cp1251);
-std::string FromQString(const QString& s); // characters missing from the code page become '?'
-
 class TForm;
 
 // A visible control placed on a form's client area.
 class TControl : public TObject {
 public:
-    TControl(TForm* owner, QWidget* widget);
+    TControl(TForm* owner, TNativeControl* native);
     ~TControl() override;
     void SetBounds(int left, int top, int width, int height);
     int Left() const;
@@ -58,11 +51,11 @@ public:
     // What screen readers say of the control: its name, and a longer description.
     void SetAccessibleName(std::string_view cp1251);
     void SetAccessibleDescription(std::string_view cp1251);
-    QWidget* Widget() const { return widget_; }
+    TNativeControl* Native() const { return native_; }
 
 protected:
     TForm* owner_;
-    QWidget* widget_;
+    TNativeControl* native_;
     int tabOrder_ = -1;
 };
 
@@ -81,7 +74,7 @@ public:
     // component fits (see SetClientSize).
     void SetBounds(int left, int top, int outerWidth, int outerHeight);
     void SetClientSize(int width, int height);
-    void SetIcon(const QImage& icon);
+    void SetIcon(const TBitmap& icon);
     // Shows the window and gives the focus to the first enabled tab stop.
     void Show();
     // Asks the window to close; the main window's close ends the application.
@@ -104,7 +97,7 @@ public:
     // whatever keyboard layout is chosen; a focused control that takes the combination
     // itself (a text field's copy) keeps it.
     void AddShortCut(const char* keys, std::function<void()> action);
-    QWidget* Widget() const;
+    TNativeControl* Native() const;
     // Registered by TControl; used for the tab order.
     void AddControl(TControl* control);
     void RemoveControl(TControl* control);
@@ -115,7 +108,6 @@ public:
 private:
     class Window;
     std::unique_ptr<Window> window_;
-    QWidget* announcer_ = nullptr;
     std::vector<TControl*> controls_;
     std::vector<TObject*> components_;
 };
@@ -172,7 +164,7 @@ class TSpeedButton : public TControl {
 public:
     explicit TSpeedButton(TForm* owner);
     // The bottom-left pixel's colour is transparent.
-    void SetGlyph(const QImage& glyph);
+    void SetGlyph(const TBitmap& glyph);
     // The tooltip, also the accessible description.
     void SetHint(std::string_view cp1251);
     TNotifyEvent OnClick;
@@ -187,7 +179,7 @@ public:
     explicit TBitBtn(TForm* owner);
     void SetCaption(std::string_view cp1251);
     std::string Caption() const;
-    void SetGlyph(const QImage& glyph);
+    void SetGlyph(const TBitmap& glyph);
     // bkClose: the stock close picture, and a click closes the owner form.
     void SetKind(TBitBtnKind kind);
     TNotifyEvent OnClick;
@@ -243,8 +235,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Qt's own file-open dialog, opening in the working folder the first time and then
-// in the folder of the file chosen last.
+// The file-open dialog, opening in the working folder the first time and then in
+// the folder of the file chosen last.
 class TOpenDialog : public TObject {
 public:
     explicit TOpenDialog(TForm* owner);
@@ -260,8 +252,8 @@ public:
 private:
     TForm* owner_;
     std::string fileName_;
-    QStringList filters_;
-    QString folder_; // where the next dialog opens; empty: the working folder
+    std::string filter_; // as set
+    std::string folder_; // where the next dialog opens, as a file name; empty: the working folder
 };
 
 // The system clipboard.
@@ -276,7 +268,7 @@ inline constexpr UINT MB_ICONSTOP = 0x00000010;
 inline constexpr int IDOK = 1;
 // A message box with Windows-1251 text and caption. With no owner window the
 // caller waits in a loop of its own while the main window stays usable; an
-// owner is a form's Widget(), and the box is then modal.
+// owner is a form's Native(), and the box is then modal.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // The application object: fonts, the main window, the message loop and the

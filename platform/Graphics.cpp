@@ -1,10 +1,18 @@
 #include "Graphics.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_NO_FAILURE_STRINGS
+#include <stb_image.h>
 
 namespace platform {
 
@@ -21,89 +29,173 @@ uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+void Put16(std::string& s, std::size_t at, uint32_t v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8 & 0xFF);
+}
+void Put32(std::string& s, std::size_t at, uint32_t v) {
+    Put16(s, at, v & 0xFFFF);
+    Put16(s, at + 2, v >> 16);
+}
 
-// Qt's reader accepts truncated files (garbage rows) and some odd headers, so the
-// header is checked against the file's size before decoding.
-bool HeaderIsValid(const unsigned char* d, uint64_t size) {
-    if (size < 26 || d[0] != 'B' || d[1] != 'M') return false;
-    const uint64_t offBits = U32(d + 10);
+struct Header {
+    int64_t width, height; // a negative height: rows stored top-down
+    uint32_t bits, compression;
+    uint64_t offBits, sizeImage, colours, entrySize, tableStart;
+};
+
+// The header, when it describes a picture that lies wholly inside the file.
+// Decoders read truncated files as garbage rows and take some odd headers, so
+// the header is checked against the file's size before decoding.
+std::optional<Header> CheckedHeader(const unsigned char* d, uint64_t size) {
+    if (size < 26 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
+    Header h{};
+    h.offBits = U32(d + 10);
     const uint64_t headerSize = U32(d + 14);
-    if (14 + headerSize > size) return false;
+    if (14 + headerSize > size) return std::nullopt;
 
-    int64_t width, height;
-    uint32_t planes, bits, compression = BI_RGB;
-    uint64_t sizeImage = 0, colours = 0, entrySize, tableStart = 14 + headerSize;
+    uint32_t planes;
+    h.compression = BI_RGB;
+    h.tableStart = 14 + headerSize;
     if (headerSize == 12) {
-        width = U16(d + 18);
-        height = U16(d + 20);
+        h.width = U16(d + 18);
+        h.height = U16(d + 20);
         planes = U16(d + 22);
-        bits = U16(d + 24);
-        entrySize = 3;
-        if (bits == 16 || bits == 32) return false;
+        h.bits = U16(d + 24);
+        h.entrySize = 3;
+        if (h.bits == 16 || h.bits == 32) return std::nullopt;
     } else if (headerSize >= 40) {
-        width = static_cast<int32_t>(U32(d + 18));
-        height = static_cast<int32_t>(U32(d + 22));
+        h.width = static_cast<int32_t>(U32(d + 18));
+        h.height = static_cast<int32_t>(U32(d + 22));
         planes = U16(d + 26);
-        bits = U16(d + 28);
-        compression = U32(d + 30);
-        sizeImage = U32(d + 34);
-        colours = U32(d + 46);
-        entrySize = 4;
-        if (compression == BI_BITFIELDS && headerSize == 40) tableStart += 12; // the masks
+        h.bits = U16(d + 28);
+        h.compression = U32(d + 30);
+        h.sizeImage = U32(d + 34);
+        h.colours = U32(d + 46);
+        h.entrySize = 4;
+        if (h.compression == BI_BITFIELDS && headerSize == 40) h.tableStart += 12; // the masks
     } else {
-        return false;
+        return std::nullopt;
     }
 
-    if (planes != 1) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    switch (compression) {
+    const uint32_t bits = h.bits;
+    if (planes != 1) return std::nullopt;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return std::nullopt;
+    switch (h.compression) {
     case BI_RGB: break;
     case BI_RLE8:
-        if (bits != 8 || height < 0) return false;
+        if (bits != 8 || h.height < 0) return std::nullopt;
         break;
     case BI_RLE4:
-        if (bits != 4 || height < 0) return false;
+        if (bits != 4 || h.height < 0) return std::nullopt;
         break;
     case BI_BITFIELDS:
-        if (bits != 16 && bits != 32) return false;
+        if (bits != 16 && bits != 32) return std::nullopt;
         break;
-    default: return false;
+    default: return std::nullopt;
     }
-    const int64_t rows = height < 0 ? -height : height;
-    if (width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide) return false;
-    if (width * rows > kMaxPixels) return false;
+    const int64_t rows = h.height < 0 ? -h.height : h.height;
+    if (h.width <= 0 || rows == 0 || h.width > kMaxSide || rows > kMaxSide) return std::nullopt;
+    if (h.width * rows > kMaxPixels) return std::nullopt;
 
     if (bits <= 8) {
         const uint64_t most = uint64_t{1} << bits;
-        if (colours > most) return false; // more entries than the depth can index
-        if (colours == 0) colours = most;
+        if (h.colours > most) return std::nullopt; // more entries than the depth can index
+        if (h.colours == 0) h.colours = most;
     } else {
-        colours = 0; // an optional table only hints at a display palette
+        h.colours = 0; // an optional table only hints at a display palette
     }
-    if (tableStart + colours * entrySize > size) return false;
-    // Qt reads the pixels from the end of the tables when the offset points
-    // before it, and leaves the rows it cannot fill uninitialised.
-    if (offBits < tableStart + colours * entrySize) return false;
+    if (h.tableStart + h.colours * h.entrySize > size) return std::nullopt;
+    // The pixels may not start inside the tables.
+    if (h.offBits < h.tableStart + h.colours * h.entrySize) return std::nullopt;
 
-    if (offBits >= size) return false;
-    if (compression == BI_RLE8 || compression == BI_RLE4)
-        return sizeImage != 0 && offBits + sizeImage <= size;
-    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    return offBits + stride * static_cast<uint64_t>(rows) <= size;
+    if (h.offBits >= size) return std::nullopt;
+    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
+        if (h.sizeImage == 0 || h.offBits + h.sizeImage > size) return std::nullopt;
+        return h;
+    }
+    const uint64_t stride = (static_cast<uint64_t>(h.width) * bits + 31) / 32 * 4;
+    if (h.offBits + stride * static_cast<uint64_t>(rows) > size) return std::nullopt;
+    return h;
 }
 
-// Keeps the colour bits as they are: an alpha channel is dropped, not blended.
-QImage ToRgb32(QImage image) {
-    if (image.isNull() || image.format() == QImage::Format_RGB32) return image;
-    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) p[x] |= kOpaque;
+// Run-length coded pixels as one index a byte, rows bottom-up, each row padded to
+// four bytes; pixels the code skips or never reaches keep index 0.
+std::string ExpandRle(const unsigned char* data, uint64_t size, const Header& h) {
+    const int64_t width = h.width, rows = h.height;
+    const int64_t stride = (width + 3) / 4 * 4;
+    std::string out(std::size_t(stride * rows), '\0');
+    const bool four = h.compression == BI_RLE4;
+    int64_t x = 0, y = 0;
+    auto put = [&](unsigned v) {
+        if (x < width && y < rows) out[std::size_t(y * stride + x)] = char(v);
+        ++x;
+    };
+    uint64_t i = 0;
+    while (i + 1 < size && y < rows) {
+        const unsigned count = data[i], value = data[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (unsigned k = 0; k < count; ++k)
+                put(four ? (k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+        } else if (value == 0) { // end of the row
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of the picture
+            break;
+        } else if (value == 2) { // move right and up
+            if (i + 1 >= size) break;
+            x += data[i];
+            y += data[i + 1];
+            i += 2;
+        } else { // value pixels as they are, padded to a 16-bit boundary
+            const uint64_t bytes = four ? (value + 1) / 2 : value;
+            if (i + bytes > size) break;
+            for (unsigned k = 0; k < value; ++k)
+                put(four ? (k % 2 == 0 ? data[i + k / 2] >> 4 : data[i + k / 2] & 0x0F)
+                         : data[i + k]);
+            i += (bytes + 1) / 2 * 2;
+        }
     }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
+    return out;
 }
+
+// A picture of up to 8 bits a pixel as a plain file that any decoder reads alike:
+// an information header, the colour table filled up to the depth's size with black
+// (an index past the file's table then reads black), uncompressed rows.
+std::string PlainIndexedFile(const unsigned char* d, const Header& h) {
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    const uint32_t bits = rle ? 8 : h.bits;
+    const uint64_t entries = uint64_t{1} << bits;
+    const int64_t rows = h.height < 0 ? -h.height : h.height;
+    const uint64_t stride = (static_cast<uint64_t>(h.width) * bits + 31) / 32 * 4;
+    std::string pixels =
+        rle ? ExpandRle(d + h.offBits, h.sizeImage, h)
+            : std::string(reinterpret_cast<const char*>(d + h.offBits), stride * uint64_t(rows));
+    const uint64_t offBits = 14 + 40 + entries * 4;
+    std::string s(offBits, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    Put32(s, 2, uint32_t(offBits + pixels.size()));
+    Put32(s, 10, uint32_t(offBits));
+    Put32(s, 14, 40);
+    Put32(s, 18, uint32_t(h.width));
+    Put32(s, 22, uint32_t(h.height));
+    Put16(s, 26, 1);
+    Put16(s, 28, bits);
+    Put32(s, 34, uint32_t(pixels.size()));
+    Put32(s, 46, uint32_t(entries));
+    for (uint64_t k = 0; k < h.colours; ++k) {
+        const unsigned char* e = d + h.tableStart + k * h.entrySize;
+        std::memcpy(s.data() + 54 + k * 4, e, 3); // blue, green, red
+    }
+    return s + pixels;
+}
+
+struct StbFree {
+    void operator()(unsigned char* p) const { stbi_image_free(p); }
+};
 
 } // namespace
 
@@ -116,19 +208,31 @@ void TBitmap::SetSize(int w, int h) {
     w = std::max(w, 0);
     h = std::max(h, 0);
     if (w == Width() && h == Height()) return;
-    QImage next;
-    if (w > 0 && h > 0) {
-        next = QImage(w, h, QImage::Format_RGB32);
-        if (next.isNull())
-            throw Exception("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
-                            std::to_string(h));
-        next.fill(kOpaque);
-        const int cw = std::min(w, Width()), ch = std::min(h, Height());
-        for (int y = 0; y < ch; ++y)
-            std::memcpy(next.scanLine(y), image_.constScanLine(y), std::size_t(cw) * 4);
+    if (w == 0 || h == 0) w = h = 0;
+    std::vector<uint32_t> next;
+    try {
+        next.assign(std::size_t(w) * std::size_t(h), kOpaque);
+    } catch (const std::bad_alloc&) {
+        throw Exception("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
+                        std::to_string(h));
     }
-    image_ = next;
-    Changed(image_.rect());
+    const int cw = std::min(w, Width()), ch = std::min(h, Height());
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(next.data() + std::size_t(y) * std::size_t(w), ScanLine(y),
+                    std::size_t(cw) * 4);
+    Take(std::move(next), w, h);
+}
+
+void TBitmap::Take(std::vector<uint32_t>&& pixels, int w, int h) {
+    pixels_ = std::move(pixels);
+    width_ = w;
+    height_ = h;
+    Changed({0, 0, w, h});
+}
+
+void TBitmap::Fill(uint32_t colour) {
+    std::fill(pixels_.begin(), pixels_.end(), colour | kOpaque);
+    Changed({0, 0, width_, height_});
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
@@ -145,24 +249,35 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     LoadFromMemory(bytes.data(), bytes.size());
 }
 
-void TBitmap::LoadFromMemory(const char* data, std::size_t size) {
-    const auto* d = reinterpret_cast<const unsigned char*>(data);
-    if (!data || !HeaderIsValid(d, size)) throw EInvalidGraphic("Bitmap image is not valid");
-    QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    QImage decoded;
-    if (!reader.read(&decoded)) throw EInvalidGraphic("Bitmap image is not valid");
-    Assign(decoded);
+void TBitmap::LoadFromMemory(const void* data, std::size_t size) {
+    const auto* d = static_cast<const unsigned char*>(data);
+    const std::optional<Header> h = d ? CheckedHeader(d, size) : std::nullopt;
+    if (!h) throw EInvalidGraphic("Bitmap image is not valid");
+    std::string plain;
+    if (h->bits <= 8) {
+        plain = PlainIndexedFile(d, *h);
+        d = reinterpret_cast<const unsigned char*>(plain.data());
+        size = plain.size();
+    }
+    int w = 0, rows = 0, channels = 0;
+    const std::unique_ptr<unsigned char, StbFree> rgba(
+        stbi_load_from_memory(d, static_cast<int>(size), &w, &rows, &channels, 4));
+    if (!rgba || w != h->width || rows != (h->height < 0 ? -h->height : h->height))
+        throw EInvalidGraphic("Bitmap image is not valid");
+    std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(rows));
+    // An alpha channel is dropped, not blended: the colour bits count as they are.
+    const unsigned char* p = rgba.get();
+    for (uint32_t& px : pixels) {
+        px = kOpaque | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        p += 4;
+    }
+    Take(std::move(pixels), w, rows);
 }
 
-void TBitmap::Assign(const QImage& image) {
-    QImage next = ToRgb32(image);
-    next.setDevicePixelRatio(1);
-    image_ = next;
-    Changed(image_.rect());
+void TBitmap::Assign(const TBitmap& other) {
+    if (&other == this) return;
+    std::vector<uint32_t> pixels = other.pixels_;
+    Take(std::move(pixels), other.width_, other.height_);
 }
 
 namespace {
@@ -204,10 +319,9 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
     if (c.w <= 0 || c.h <= 0) return;
     const int64_t w = c.w, h = c.h, dx = c.dx, dy = c.dy, sx = c.sx, sy = c.sy;
 
-    QImage& di = to.Image();
-    uchar* dBase = di.bits(); // detaches first, so a self-copy reads the same buffer
-    const uchar* sBase = from.Image().constBits();
-    const qsizetype dStride = di.bytesPerLine(), sStride = from.Image().bytesPerLine();
+    auto* dBase = reinterpret_cast<uint8_t*>(to.ScanLine(0));
+    const auto* sBase = reinterpret_cast<const uint8_t*>(std::as_const(from).ScanLine(0));
+    const int64_t dStride = int64_t{to.Width()} * 4, sStride = int64_t{from.Width()} * 4;
     const bool self = dBase == sBase;
     // Overlapping self-copies must read each source pixel before it is overwritten.
     const bool upward = self && dy > sy;
@@ -219,21 +333,21 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
         w * 4 == dStride) {
         if (self) {
             std::memmove(dBase + dy * dStride, sBase + sy * sStride, std::size_t(h * dStride));
-            to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+            to.Changed(Rect(int(dx), int(dy), int(dx + w), int(dy + h)));
             return;
         }
         // Only the rows that differ are written and marked, so a repaint redraws
         // what changed (an animation frame restores little of its board).
         int64_t first = -1, last = -1;
         for (int64_t row = 0; row < h; ++row) {
-            uchar* d = dBase + (dy + row) * dStride;
-            const uchar* s = sBase + (sy + row) * sStride;
+            uint8_t* d = dBase + (dy + row) * dStride;
+            const uint8_t* s = sBase + (sy + row) * sStride;
             if (std::memcmp(d, s, std::size_t(dStride)) == 0) continue;
             std::memcpy(d, s, std::size_t(dStride));
             if (first < 0) first = row;
             last = row;
         }
-        if (first >= 0) to.Changed(QRect(0, int(dy + first), int(w), int(last - first + 1)));
+        if (first >= 0) to.Changed(Rect(0, int(dy + first), int(w), int(dy + last + 1)));
         return;
     }
 
@@ -257,7 +371,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
         default: std::memmove(d, s, std::size_t(w) * 4); break;
         }
     }
-    to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+    to.Changed(Rect(int(dx), int(dy), int(dx + w), int(dy + h)));
 }
 
 void TCanvas::CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, const TRect& source) {
@@ -278,12 +392,11 @@ void TCanvas::CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, cons
     const Span c = Clip(dest, source, to, m);
     if (c.w <= 0 || c.h <= 0) return;
     const int64_t w = c.w, h = c.h, dx = c.dx, dy = c.dy, sx = c.sx, sy = c.sy;
-    QImage& di = to.Image();
-    uchar* dBase = di.bits();
-    const uchar* mBase = m.Image().constBits();
-    const uchar* sBase = sp.Image().constBits();
-    const qsizetype dStride = di.bytesPerLine(), mStride = m.Image().bytesPerLine(),
-                    sStride = sp.Image().bytesPerLine();
+    auto* dBase = reinterpret_cast<uint8_t*>(to.ScanLine(0));
+    const auto* mBase = reinterpret_cast<const uint8_t*>(std::as_const(m).ScanLine(0));
+    const auto* sBase = reinterpret_cast<const uint8_t*>(std::as_const(sp).ScanLine(0));
+    const int64_t dStride = int64_t{to.Width()} * 4, mStride = int64_t{m.Width()} * 4,
+                  sStride = int64_t{sp.Width()} * 4;
     for (int64_t row = 0; row < h; ++row) {
         auto* __restrict d = reinterpret_cast<uint32_t*>(dBase + (dy + row) * dStride) + dx;
         const auto* __restrict mk =
@@ -292,7 +405,7 @@ void TCanvas::CopyMasked(const TRect& dest, TCanvas& mask, TCanvas& sprite, cons
             reinterpret_cast<const uint32_t*>(sBase + (sy + row) * sStride) + sx;
         for (int64_t x = 0; x < w; ++x) d[x] = (d[x] & mk[x]) | s[x] | kOpaque;
     }
-    to.Changed(QRect(int(dx), int(dy), int(w), int(h)));
+    to.Changed(Rect(int(dx), int(dy), int(dx + w), int(dy + h)));
 }
 
 } // namespace platform

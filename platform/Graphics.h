@@ -2,11 +2,10 @@
 // Bitmaps and drawing surfaces with raster operations.
 #include "Sys.h"
 
-#include <QImage>
-#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -43,19 +42,21 @@ private:
     TBitmap& owner_;
 };
 
-// An in-memory picture, 32-bit RGB. Created empty (0 x 0).
+// An in-memory picture. Pixels are 32-bit 0xFFRRGGBB, rows top-down without
+// padding: the layout of a 32-bit top-down Windows DIB, so a window can show it as
+// it is. Created empty (0 x 0).
 class TBitmap {
 public:
     TBitmap();
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
 
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     void SetWidth(int w);
     void SetHeight(int h);
     void SetSize(int w, int h);
-    bool Empty() const { return image_.isNull(); }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
 
     // Reads a BMP file named relative to the working folder. A file that cannot
     // be opened throws EFOpenError ("Cannot open file "<full path>". <reason>");
@@ -63,23 +64,39 @@ public:
     // EInvalidGraphic ("Bitmap image is not valid"). On failure the bitmap keeps
     // what it held.
     void LoadFromFile(const std::string& fileName);
-    // The same from bytes already in memory.
-    void LoadFromMemory(const char* data, std::size_t size);
-    // Takes a picture as it is (resources compiled into the program).
-    void Assign(const QImage& image);
+    // The same from bytes already in memory (pictures compiled into the program).
+    void LoadFromMemory(const void* data, std::size_t size);
+    // Takes over the pixels of another bitmap, as a copy.
+    void Assign(const TBitmap& other);
 
     TCanvas& Canvas() { return canvas_; }
-    QImage& Image() { return image_; }
-    const QImage& Image() const { return image_; }
+
+    uint32_t* ScanLine(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
+    const uint32_t* ScanLine(int y) const {
+        return pixels_.data() + std::size_t(y) * std::size_t(width_);
+    }
+    uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
+    // Sets every pixel to colour (0xRRGGBB; the top byte is kept opaque) and reports it.
+    void Fill(uint32_t colour);
+    // Sets one pixel without reporting a change: for building pictures in bulk.
+    void SetPixel(int x, int y, uint32_t colour) { ScanLine(y)[x] = colour | 0xFF000000u; }
+    // The same pixels.
+    friend bool operator==(const TBitmap& a, const TBitmap& b) {
+        return a.width_ == b.width_ && a.height_ == b.height_ && a.pixels_ == b.pixels_;
+    }
 
     // Called with the changed rectangle whenever the pixels change.
-    std::function<void(const QRect&)> OnChange;
-    void Changed(const QRect& r) {
+    std::function<void(const TRect&)> OnChange;
+    void Changed(const TRect& r) {
         if (OnChange) OnChange(r);
     }
 
 private:
-    QImage image_;
+    // Takes the pixels of a w x h picture, rows top-down.
+    void Take(std::vector<uint32_t>&& pixels, int w, int h);
+
+    int width_ = 0, height_ = 0;
+    std::vector<uint32_t> pixels_;
     TCanvas canvas_{*this};
 };
 

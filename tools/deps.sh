@@ -4,7 +4,7 @@ CHESSREPLAY_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd) # still right af
 # clang, libclang-rt-dev and clang-format are Debian's default LLVM (14 on Debian 12), one version.
 # dpkg-dev and file build the Debian package (CPack); appstream, desktop-file-utils and lintian check it.
 CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format qt6-base-dev libgl-dev
-  libgif-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils
+  libgif-dev libstb-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils
   imagemagick python3 qt6-translations-l10n dpkg-dev file appstream desktop-file-utils lintian
   at-spi2-core dbus gir1.2-atspi-2.0 python3-gi)
 # The Windows build and its tests (./test-windows): mingw-w64 with the thread model std::thread

@@ -2,6 +2,7 @@
 // A fresh main window per test, started in a picture folder, with sleeping
 // replaced and message boxes and the file dialog answered by the test.
 #include "Cp1251.h"
+#include "QtPlatform.h"
 #include "QtTestUtil.h"
 #include "Unit1.h"
 

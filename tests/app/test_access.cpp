@@ -6,11 +6,11 @@
 
 namespace {
 
-std::string Description() { return FromQString(Form1->Image1->Widget()->accessibleDescription()); }
+std::string Description() { return FromQString(WidgetOf(*Form1->Image1)->accessibleDescription()); }
 
 // What a screen reader is told to say last: the name of the window's notification.
 std::string Announcement() {
-    for (QWidget* w : Form1->Widget()->findChildren<QWidget*>()) {
+    for (QWidget* w : WidgetOf(*Form1)->findChildren<QWidget*>()) {
         QAccessibleInterface* object = QAccessible::queryAccessibleInterface(w);
         if (object && object->role() == QAccessible::Notification)
             return FromQString(object->text(QAccessible::Name));
@@ -26,7 +26,7 @@ const std::string kStart =
 
 TEST_F(FormTest, TheBoardInWords) {
     Start();
-    EXPECT_EQ(FromQString(Form1->Image1->Widget()->accessibleName()), Cp("Доска"));
+    EXPECT_EQ(FromQString(WidgetOf(*Form1->Image1)->accessibleName()), Cp("Доска"));
     EXPECT_EQ(Description(), kStart);
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; d7-d5\r\ne4-d5; Кg8-f6\r\nКg1-f3; e7-e6\r\n"
                                      "Сf1-e2; Сf8-e7\r\n0-0x; Сc8-d7\r\nСd1-c6;\r\n"))
@@ -53,10 +53,10 @@ TEST_F(FormTest, TheBoardInWords) {
         record += std::string("Фd1-") + square + "; h7-h6\r\nФ" + square + "-d1; h6-h7\r\n";
     record += "Фd1-h7;\r\n";
     ASSERT_TRUE(Open(Record("all.txt", record.c_str())).empty());
-    Form1->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
-    Form1->BitBtn1->Widget()->setFocus();
-    QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_End);
+    WidgetOf(*Form1)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+    WidgetOf(*Form1->BitBtn1)->setFocus();
+    QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_End);
     EXPECT_EQ(Description(),
               Cp("Белые: Крe1, Фh7, Лa1, Лh1, Сc1, Сf1, Кb1, Кg1, a2, b2, c2, d2, e2, "
                  "f2, g2, h2. Черные: нет. Последний ход: Фd1-h7"));
@@ -67,21 +67,21 @@ TEST_F(FormTest, EachHalfMoveIsAnnounced) {
     Start();
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3;\r\n")).empty());
     EXPECT_EQ(Announcement(), "(none)"); // a load plays no half-move
-    Form1->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
-    Form1->BitBtn1->Widget()->setFocus();
+    WidgetOf(*Form1)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+    WidgetOf(*Form1->BitBtn1)->setFocus();
     const struct {
         std::function<void()> command;
         std::string said;
     } cases[] = {
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №2 : белые. Последний ход: e7-e5")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Left); },
+        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_Left); },
          Cp("Ход №1 : черные. Последний ход: e2-e4")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_End); },
+        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_End); },
          Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Home); }, Cp("Ход №1 : белые.")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Right); },
+        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_Home); }, Cp("Ход №1 : белые.")},
+        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_Right); },
          Cp("Ход №1 : черные. Последний ход: e2-e4")},
         {[] { Form1->SpeedButton4Click(Form1); }, Cp("Ход №1 : белые.")},
     };
@@ -94,15 +94,15 @@ TEST_F(FormTest, EachHalfMoveIsAnnounced) {
 
 TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {
     Start();
-    EXPECT_NE(FromQString(Form1->SpeedButton5->Widget()->accessibleDescription())
+    EXPECT_NE(FromQString(WidgetOf(*Form1->SpeedButton5)->accessibleDescription())
                   .find(Cp("стрелка вправо")),
               std::string::npos);
-    EXPECT_NE(FromQString(Form1->SpeedButton2->Widget()->accessibleDescription()).find("Ctrl+P"),
+    EXPECT_NE(FromQString(WidgetOf(*Form1->SpeedButton2)->accessibleDescription()).find("Ctrl+P"),
               std::string::npos);
-    EXPECT_NE(FromQString(Form1->SpeedButton4->Widget()->accessibleDescription()).find("Home"),
+    EXPECT_NE(FromQString(WidgetOf(*Form1->SpeedButton4)->accessibleDescription()).find("Home"),
               std::string::npos);
-    Form1->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    WidgetOf(*Form1)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
     // Each focusable control shows a frame in the highlight colour (blue) when it has the
     // focus, from the start, after a click elsewhere and after a record was loaded.
     auto blue = [](const QImage& image) {
@@ -115,19 +115,19 @@ TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {
         return n;
     };
     auto framed = [&](platform::TControl* c) {
-        Form1->Widget()->activateWindow(); // as a desktop does when a dialog has closed
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
-        c->Widget()->setFocus(Qt::MouseFocusReason);
-        const int with = blue(c->Widget()->grab().toImage());
-        Form1->BitBtn2->Widget()->setFocus(Qt::MouseFocusReason);
-        if (c == Form1->BitBtn2) Form1->BitBtn1->Widget()->setFocus(Qt::MouseFocusReason);
-        return with > blue(c->Widget()->grab().toImage()) + 2 * c->Height();
+        WidgetOf(*Form1)->activateWindow(); // as a desktop does when a dialog has closed
+        EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+        WidgetOf(*c)->setFocus(Qt::MouseFocusReason);
+        const int with = blue(WidgetOf(*c)->grab().toImage());
+        WidgetOf(*Form1->BitBtn2)->setFocus(Qt::MouseFocusReason);
+        if (c == Form1->BitBtn2) WidgetOf(*Form1->BitBtn1)->setFocus(Qt::MouseFocusReason);
+        return with > blue(WidgetOf(*c)->grab().toImage()) + 2 * c->Height();
     };
     for (platform::TControl* c :
          {(platform::TControl*)Form1->BitBtn1, (platform::TControl*)Form1->BitBtn2,
           (platform::TControl*)Form1->SpinEdit1})
-        EXPECT_TRUE(framed(c)) << c->Widget()->metaObject()->className();
-    QTest::mouseClick(Form1->Image1->Widget(), Qt::LeftButton);
+        EXPECT_TRUE(framed(c)) << WidgetOf(*c)->metaObject()->className();
+    QTest::mouseClick(WidgetOf(*Form1->Image1), Qt::LeftButton);
     EXPECT_TRUE(framed(Form1->BitBtn1));
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\n")).empty());
     EXPECT_TRUE(framed(Form1->BitBtn1));

@@ -47,7 +47,7 @@ TEST_F(FormTest, HostileRecords) {
     Start();
     ASSERT_TRUE(Open(Record("a.txt", "e2-e4; e7-e5\r\nd2-d4; d7-d5\r\n")).empty());
     Form1->SpeedButton5Click(Form1);
-    const QImage board = Form1->Image1->Picture().Image().copy();
+    const QImage board = ImageOf(Form1->Image1->Picture()).copy();
 
     std::mt19937 rng(7);
     std::string random(100 << 20, '\0');
@@ -77,7 +77,7 @@ TEST_F(FormTest, HostileRecords) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
             // The failed load left the earlier game's board and turn.
-            EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+            EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
             EXPECT_EQ(Game.Side, -1);
         }
         // Still responding: replay what the list holds, from wherever it stands.
@@ -111,7 +111,7 @@ TEST_F(FormTest, PathsThatAreNoRecordLeaveEverythingAsItWas) {
         {fifo, "Is a pipe."},
         {big.string(), "File too large."},
     };
-    const QImage board = Form1->Image1->Picture().Image().copy();
+    const QImage board = ImageOf(Form1->Image1->Picture()).copy();
     const std::string status = Status();
     ::alarm(60); // a read that never ends fails the test here instead of hanging it
     for (const auto& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(FormTest, PathsThatAreNoRecordLeaveEverythingAsItWas) {
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(ErrorBoxText(e.what()), c.shown);
         }
-        EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+        EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
         EXPECT_EQ(Status(), status);
         EXPECT_EQ(Form1->StringGrid1->RowCount(), 3);
         EXPECT_EQ(Game.Turns.size(), 4u);

@@ -35,16 +35,16 @@ Snapshot Take() {
 
 // The window active, with the focus on a control, as after a user's click on it.
 void Focus(platform::TControl* control) {
-    Form1->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
-    control->Widget()->setFocus();
+    WidgetOf(*Form1)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+    WidgetOf(*control)->setFocus();
 }
 
 // Keys as a user presses them, to whatever control has the focus.
 void Press(const std::string& keys) {
-    Form1->Widget()->activateWindow(); // a dialog or box may have taken the activation
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1->Widget();
+    WidgetOf(*Form1)->activateWindow(); // a dialog or box may have taken the activation
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : WidgetOf(*Form1);
     for (char k : keys) {
         switch (k) {
         case 'R': QTest::keyClick(target, Qt::Key_Right); break;
@@ -90,11 +90,11 @@ TEST_F(FormTest, KeysAgreeWithTheButtons) {
         ASSERT_TRUE(Open(record).empty());
         Press(c.keys);
         const Snapshot keys = Take();
-        const QImage board = Form1->Image1->Picture().Image().copy();
+        const QImage board = ImageOf(Form1->Image1->Picture()).copy();
         ASSERT_TRUE(Open(record).empty());
         Click(c.buttons);
         EXPECT_EQ(keys, Take());
-        EXPECT_EQ(board, Form1->Image1->Picture().Image());
+        EXPECT_EQ(board, ImageOf(Form1->Image1->Picture()));
     }
     // Right at the end plays the failing half-move, as Step does: the box, then the start.
     ASSERT_TRUE(Open(record).empty());
@@ -137,7 +137,7 @@ TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {
     Start();
     ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
     Focus(Form1->SpinEdit1);
-    auto* edit = Form1->SpinEdit1->Widget()->findChild<QLineEdit*>();
+    auto* edit = WidgetOf(*Form1->SpinEdit1)->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     edit->setCursorPosition(1);
     Press("R");
@@ -179,7 +179,7 @@ TEST_F(FormTest, TheMoveListFollowsTheReplay) {
     testutil::ProcessEventsFor(20);
     EXPECT_EQ(cell(), std::pair(2, 20));
     EXPECT_GT(grid->TopRow(), 5); // scrolled so that row 20 shows
-    auto* view = static_cast<QTableView*>(grid->Widget());
+    auto* view = static_cast<QTableView*>(WidgetOf(*grid));
     EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(19, 2)));
     Press("L");
     EXPECT_EQ(cell(), std::pair(1, 20));
@@ -217,9 +217,9 @@ TEST_F(FormTest, CtrlCCopiesTheBoardAndChangesNothingElse) {
     Form1->SpeedButton5Click(Form1);
     const Snapshot before = Take();
     Focus(Form1->BitBtn1);
-    QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_C, Qt::ControlModifier);
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(417, 417));
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), Form1->Image1->Picture().Image());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), ImageOf(Form1->Image1->Picture()));
     EXPECT_EQ(Take(), before);
 }

@@ -35,9 +35,11 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
     Form1->SpeedButton5Click(Form1);
     Form1->SpeedButton5Click(Form1);
     Form1->SpeedButton5Click(Form1);
+    // Ticks come by hand below: one inside the slow file dialog would play a half-move.
+    Form1->Timer1->SetEnabled(false);
     Game.AutoPlay = 1;
     const std::string status = Status();
-    const QImage board = Form1->Image1->Picture().Image().copy();
+    const QImage board = ImageOf(Form1->Image1->Picture()).copy();
 
     auto boxes = Open(Record("bad.txt", "e2-e4;e7-e5\r\n"));
     ASSERT_EQ(boxes.size(), 1u);
@@ -48,7 +50,7 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
     EXPECT_EQ(Status(), status);
-    EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+    EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 2);
     EXPECT_EQ(Form1->StringGrid1->Cell(2, 1), "7-e5");
     // Automatic replay has ended and the playback buttons wait for a record that loads.
@@ -57,13 +59,13 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
          {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
         EXPECT_FALSE(b->Enabled());
     Form1->Timer1Timer(Form1);
-    QTest::mouseClick(Form1->SpeedButton5->Widget(), Qt::LeftButton);
-    QTest::mouseClick(Form1->SpeedButton2->Widget(), Qt::LeftButton);
+    QTest::mouseClick(WidgetOf(*Form1->SpeedButton5), Qt::LeftButton);
+    QTest::mouseClick(WidgetOf(*Form1->SpeedButton2), Qt::LeftButton);
     Form1->Timer1Timer(Form1);
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
     EXPECT_EQ(Game.AutoPlay, 0);
-    EXPECT_EQ(Form1->Image1->Picture().Image(), board);
+    EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
 
     ASSERT_TRUE(Open(Record("a.txt", kOpera)).empty()); // a record that loads enables them again
     EXPECT_TRUE(Form1->SpeedButton5->Enabled());
@@ -210,7 +212,7 @@ bool Drop(const std::vector<fs::path>& paths) {
     QList<QUrl> urls;
     for (const fs::path& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p.string()));
     data.setUrls(urls);
-    QWidget* window = Form1->Widget();
+    QWidget* window = WidgetOf(*Form1);
     QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
     if (!enter.isAccepted()) return false;

@@ -37,16 +37,16 @@ TEST_F(FormTest, BoardPixelsAfterStartUp) {
     ASSERT_FALSE(CreateError) << *CreateError;
     chess::TGameState start;
     chess::ResetGame(start);
-    EXPECT_EQ(DifferingPixels(Form1->Image1->Picture().Image(), ExpectedBoard(start)), 0);
+    EXPECT_EQ(DifferingPixels(ImageOf(Form1->Image1->Picture()), ExpectedBoard(start)), 0);
 }
 
 TEST_F(FormTest, TicksAndDisabledButtonsChangeNothingBeforeARecord) {
     Start();
-    QImage before = Form1->Image1->Picture().Image().copy();
+    QImage before = ImageOf(Form1->Image1->Picture()).copy();
     Form1->Timer1Timer(Form1);
     Form1->SpeedButton5Click(Form1); // the list is empty: no half-move remains
     EXPECT_EQ(Game.MoveNo, 1);
-    EXPECT_EQ(Form1->Image1->Picture().Image(), before);
+    EXPECT_EQ(ImageOf(Form1->Image1->Picture()), before);
 }
 
 // Each picture broken each way in turn: a start-up that stops at a picture
@@ -128,7 +128,7 @@ TEST_F(FormTest, ErrorInACommandReachesTheErrorBoxAndTheProgramGoesOn) {
     BoxAnswerer boxes;
     AnswerFileDialog((dir_ / "no-such-record.txt").string());
     // A queued click goes through the application's event dispatch, as a user's would.
-    QMetaObject::invokeMethod(Form1->BitBtn1->Widget(), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(WidgetOf(*Form1->BitBtn1), "click", Qt::QueuedConnection);
     for (int i = 0; i < 200 && boxes.Seen.empty(); ++i) {
         QApplication::processEvents();
         QThread::msleep(5);

@@ -111,13 +111,11 @@ uint32_t Rgb(int x, int y) {
 
 void ExpectPixels(const TBitmap& b, int w, int h, const std::function<uint32_t(int, int)>& rgb,
                   const std::string& what) {
-    ASSERT_EQ(b.Image().format(), QImage::Format_RGB32) << what;
     ASSERT_EQ(b.Width(), w) << what;
     ASSERT_EQ(b.Height(), h) << what;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            ASSERT_EQ(b.Image().pixel(x, y), kOpaque | rgb(x, y))
-                << what << " at " << x << "," << y;
+            ASSERT_EQ(b.Pixel(x, y), kOpaque | rgb(x, y)) << what << " at " << x << "," << y;
 }
 
 void Load(TBitmap& b, const std::string& bytes) { b.LoadFromMemory(bytes.data(), bytes.size()); }
@@ -314,7 +312,7 @@ namespace {
 void Fill(TBitmap& b, int w, int h, const std::function<uint32_t(int, int)>& v) {
     b.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.Image().setPixel(x, y, kOpaque | v(x, y));
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, v(x, y));
 }
 
 // Each pixel names its place, so a misplaced copy shows.
@@ -343,7 +341,7 @@ TEST(TCanvasCopyRect, RasterOperationsAreBitExact) {
                 const uint32_t want = y != 1 || x == 0 || x == 3 ? 0xFF5A3C0F
                                       : x == 1                   ? c.first
                                                                  : c.second;
-                EXPECT_EQ(dest.Image().pixel(x, y), want) << c.mode << " at " << x << "," << y;
+                EXPECT_EQ(dest.Pixel(x, y), want) << c.mode << " at " << x << "," << y;
             }
     }
 }
@@ -369,17 +367,20 @@ TEST(TCanvasCopyRect, ClipsToBothPicturesAndNeverScales) {
         TBitmap dest, src;
         Fill(dest, 4, 4, [](int, int) { return 0x123456u; });
         Fill(src, 6, 6, Place);
-        std::vector<QRect> changed;
-        dest.OnChange = [&](const QRect& r) { changed.push_back(r); };
+        std::vector<TRect> changed;
+        dest.OnChange = [&](const TRect& r) { changed.push_back(r); };
         dest.Canvas().CopyRect(c.dest, src.Canvas(), c.source);
-        const QRect in(c.copied.Left, c.copied.Top, c.copied.Width(), c.copied.Height());
+        const TRect& in = c.copied;
+        auto inside = [&](int x, int y) {
+            return x >= in.Left && x < in.Right && y >= in.Top && y < in.Bottom;
+        };
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
-                EXPECT_EQ(dest.Image().pixel(x, y),
-                          kOpaque | (in.contains(x, y) ? Place(x + c.dx, y + c.dy) : 0x123456u))
+                EXPECT_EQ(dest.Pixel(x, y),
+                          kOpaque | (inside(x, y) ? Place(x + c.dx, y + c.dy) : 0x123456u))
                     << c.name << " at " << x << "," << y;
-        if (in.isEmpty()) EXPECT_TRUE(changed.empty()) << c.name;
-        else EXPECT_EQ(changed, std::vector<QRect>{in}) << c.name;
+        if (in.Width() <= 0 || in.Height() <= 0) EXPECT_TRUE(changed.empty()) << c.name;
+        else EXPECT_EQ(changed, std::vector<TRect>{in}) << c.name;
     }
 }
 
@@ -413,8 +414,7 @@ TEST(TCanvasCopyRect, CopiesWithinOnePicture) {
                     const uint32_t s = start(x + dx, y + dy);
                     want = c.mode == SRCCOPY ? s : c.mode == SRCAND ? want & s : want | s;
                 }
-                ASSERT_EQ(b.Image().pixel(x, y), kOpaque | want)
-                    << c.name << " at " << x << "," << y;
+                ASSERT_EQ(b.Pixel(x, y), kOpaque | want) << c.name << " at " << x << "," << y;
             }
     }
 }
@@ -423,12 +423,12 @@ TEST(TCanvasCopyRect, EmptyPicturesCopyNothing) {
     TBitmap empty, full;
     Fill(full, 2, 2, Place);
     int changes = 0;
-    full.OnChange = [&](const QRect&) { ++changes; };
+    full.OnChange = [&](const TRect&) { ++changes; };
     full.Canvas().CopyRect(Rect(0, 0, 2, 2), empty.Canvas(), Rect(0, 0, 2, 2));
     empty.Canvas().CopyRect(Rect(0, 0, 2, 2), full.Canvas(), Rect(0, 0, 2, 2));
     EXPECT_TRUE(empty.Empty());
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(full.Image().pixel(1, 1), kOpaque | Place(1, 1));
+    EXPECT_EQ(full.Pixel(1, 1), kOpaque | Place(1, 1));
 }
 
 TEST(TBitmapSize, ResizingKeepsTheOverlapAndBlackensTheRest) {
@@ -446,17 +446,17 @@ TEST(TBitmapSize, ResizingKeepsTheOverlapAndBlackensTheRest) {
     EXPECT_TRUE(b.Empty());
 }
 
-TEST(TBitmapAssign, TakesAnyImageAsOpaque32Bit) {
-    QImage argb(2, 1, QImage::Format_ARGB32);
-    argb.setPixel(0, 0, 0x00102030); // fully transparent: the colour bits still count
-    argb.setPixel(1, 0, 0x80405060);
+TEST(TBitmapAssign, CopiesThePixelsAsOneChange) {
+    TBitmap from;
+    Fill(from, 2, 1, Place);
     TBitmap b;
     int changes = 0;
-    b.OnChange = [&](const QRect&) { ++changes; };
-    b.Assign(argb);
-    ExpectPixels(
-        b, 2, 1, [](int x, int) { return x == 0 ? 0x102030u : 0x405060u; }, "ARGB");
+    b.OnChange = [&](const TRect&) { ++changes; };
+    b.Assign(from);
+    ExpectPixels(b, 2, 1, Place, "copy");
     EXPECT_EQ(changes, 1);
+    from.Fill(0);
+    EXPECT_EQ(b.Pixel(1, 0), kOpaque | Place(1, 0)); // a copy, not shared
 }
 
 // A copy of whole rows writes and marks for repainting only the rows that differ.
@@ -464,18 +464,18 @@ TEST(TCanvasCopy, WholeRowCopyMarksOnlyTheRowsThatChanged) {
     TBitmap from, to;
     from.SetSize(10, 10);
     to.SetSize(10, 10);
-    from.Image().fill(0xFF101010);
-    to.Image().fill(0xFF101010);
-    from.Image().setPixel(7, 3, 0xFFFFFFFF);
-    from.Image().setPixel(2, 5, 0xFF00FF00);
-    std::vector<QRect> marked;
-    to.OnChange = [&](const QRect& r) { marked.push_back(r); };
+    from.Fill(0xFF101010);
+    to.Fill(0xFF101010);
+    from.SetPixel(7, 3, 0xFFFFFFFF);
+    from.SetPixel(2, 5, 0xFF00FF00);
+    std::vector<TRect> marked;
+    to.OnChange = [&](const TRect& r) { marked.push_back(r); };
     const TRect all{0, 0, 10, 10};
     to.Canvas().CopyMode = SRCCOPY;
     to.Canvas().CopyRect(all, from.Canvas(), all);
     ASSERT_EQ(marked.size(), 1u);
-    EXPECT_EQ(marked[0], QRect(0, 3, 10, 3));
-    EXPECT_EQ(to.Image(), from.Image());
+    EXPECT_EQ(marked[0], Rect(0, 3, 10, 6));
+    EXPECT_TRUE(to == from);
     marked.clear();
     to.Canvas().CopyRect(all, from.Canvas(), all); // nothing differs now
     EXPECT_TRUE(marked.empty());

@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtPlatform.h"
 #include "QtTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +46,12 @@ struct Window {
     }
 };
 
-QImage Glyph() {
-    QImage g(33, 33, QImage::Format_RGB32);
-    g.fill(QColor(192, 192, 192));
+std::unique_ptr<TBitmap> Glyph() {
+    auto g = std::make_unique<TBitmap>();
+    g->SetSize(33, 33);
+    g->Fill(0xC0C0C0);
     for (int y = 4; y <= 28; ++y)
-        for (int x = 4; x <= 28; ++x) g.setPixel(x, y, 0xFF000000);
+        for (int x = 4; x <= 28; ++x) g->SetPixel(x, y, 0xFF000000);
     return g;
 }
 
@@ -58,7 +59,7 @@ QImage Glyph() {
 
 TEST(TForm, PlacesItsClientAreaInsideAClassicFrame) {
     Window w;
-    QWidget* win = w.form.Widget();
+    QWidget* win = WidgetOf(w.form);
     EXPECT_EQ(win->pos(), QPoint(238, 131));
     EXPECT_EQ(win->size(), QSize(647, 430)); // 655 x 457 less the frame
     w.form.SetCaption("Form1");
@@ -74,7 +75,7 @@ TEST(TForm, PlacesItsClientAreaInsideAClassicFrame) {
 
 TEST(TForm, UsesTheLayoutFontInEveryControl) {
     Window w;
-    for (QWidget* c : {w.form.Widget(), w.open->Widget(), w.panel->Widget()}) {
+    for (QWidget* c : {WidgetOf(w.form), WidgetOf(*w.open), WidgetOf(*w.panel)}) {
         const QFontInfo info(c->font());
         EXPECT_EQ(info.family(), "Liberation Sans");
         EXPECT_EQ(info.pixelSize(), 11);
@@ -129,7 +130,7 @@ TEST(TBitBtn, ReturnActivatesOnlyTheFocusedButtonAndEscDoesNothing) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(exited, 1);
-    EXPECT_TRUE(w.form.Widget()->isVisible());
+    EXPECT_TRUE(WidgetOf(w.form)->isVisible());
 }
 
 TEST(TBitBtn, TheCloseKindKeepsItsCaptionAndClosesTheFormAfterOnClick) {
@@ -138,21 +139,21 @@ TEST(TBitBtn, TheCloseKindKeepsItsCaptionAndClosesTheFormAfterOnClick) {
     w.exit->SetCaption(caption);
     w.exit->SetKind(bkClose);
     EXPECT_EQ(w.exit->Caption(), caption);
-    auto* button = static_cast<QAbstractButton*>(w.exit->Widget());
+    auto* button = static_cast<QAbstractButton*>(WidgetOf(*w.exit));
     EXPECT_EQ(button->text(), QString::fromUtf8("Выход"));
     EXPECT_FALSE(button->icon().isNull()); // the stock picture
     bool visibleInOnClick = false;
-    w.exit->OnClick = [&](TObject*) { visibleInOnClick = w.form.Widget()->isVisible(); };
+    w.exit->OnClick = [&](TObject*) { visibleInOnClick = WidgetOf(w.form)->isVisible(); };
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(visibleInOnClick);
-    EXPECT_FALSE(w.form.Widget()->isVisible());
+    EXPECT_FALSE(WidgetOf(w.form)->isVisible());
 }
 
 TEST(TSpeedButton, ClicksWithoutTakingTheFocusAndNotWhenDisabled) {
     Window w;
     int clicks = 0;
     w.play->OnClick = [&](TObject* s) { clicks += s == w.play; };
-    auto* button = static_cast<QAbstractButton*>(w.play->Widget());
+    auto* button = static_cast<QAbstractButton*>(WidgetOf(*w.play));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(w.open->Focused());
@@ -164,9 +165,9 @@ TEST(TSpeedButton, ClicksWithoutTakingTheFocusAndNotWhenDisabled) {
 
 TEST(TSpeedButton, GlyphIsTransparentWhereTheBottomLeftColourIsAndGreyedWhenDisabled) {
     Window w;
-    w.play->SetGlyph(Glyph());
+    w.play->SetGlyph(*Glyph());
     w.play->SetAccessibleName("\xD1\xF2\xEE\xEF"); // Стоп
-    auto* button = static_cast<QAbstractButton*>(w.play->Widget());
+    auto* button = static_cast<QAbstractButton*>(WidgetOf(*w.play));
     EXPECT_EQ(button->iconSize(), QSize(33, 33));
     const QImage normal = button->icon().pixmap(33, 33).toImage();
     const QImage greyed = button->icon().pixmap(QSize(33, 33), QIcon::Disabled).toImage();
@@ -191,11 +192,11 @@ TEST(TextControls, CaptionsAreWindows1251AndReadableByScreenReaders) {
     EXPECT_EQ(label->Caption(), status);
     EXPECT_EQ(w.open->Caption(), status);
     for (TControl* c : std::initializer_list<TControl*>{w.panel, label, w.open}) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c->Widget());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(WidgetOf(*c));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), shown);
     }
-    EXPECT_EQ(w.panel->Widget()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(WidgetOf(*w.panel)->focusPolicy(), Qt::NoFocus);
 }
 
 TEST(TImage, ShowsItsPictureOneToOneAtTheTopLeftAlsoAtDoubleDensity) {
@@ -204,19 +205,18 @@ TEST(TImage, ShowsItsPictureOneToOneAtTheTopLeftAlsoAtDoubleDensity) {
     TBitmap& picture = w.image->Picture();
     picture.SetSize(12, 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x)
-            picture.Image().setPixel(x, y, 0xFF000000u | (x * 20) << 16 | y * 30);
-    const QColor face = w.form.Widget()->palette().color(QPalette::Window);
+        for (int x = 0; x < 12; ++x) picture.SetPixel(x, y, 0xFF000000u | (x * 20) << 16 | y * 30);
+    const QColor face = WidgetOf(w.form)->palette().color(QPalette::Window);
     for (int dpr : {1, 2}) {
         QImage shot(20 * dpr, 10 * dpr, QImage::Format_RGB32);
         shot.setDevicePixelRatio(dpr);
         shot.fill(Qt::red);
-        w.image->Widget()->render(&shot);
+        WidgetOf(*w.image)->render(&shot);
         for (int y = 0; y < 10 * dpr; ++y)
             for (int x = 0; x < 20 * dpr; ++x) {
                 const int px = x / dpr, py = y / dpr;
                 const QColor want =
-                    px < 12 && py < 8 ? QColor(picture.Image().pixel(px, py)) : face;
+                    px < 12 && py < 8 ? QColor(ImageOf(picture).pixel(px, py)) : face;
                 ASSERT_EQ(shot.pixelColor(x, y), want) << "dpr " << dpr << " at " << x << "," << y;
             }
     }

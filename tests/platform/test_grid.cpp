@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtPlatform.h"
 #include "QtTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ using namespace platform;
 
 namespace {
 
-QTableView* View(TStringGrid* g) { return static_cast<QTableView*>(g->Widget()); }
+QTableView* View(TStringGrid* g) { return static_cast<QTableView*>(WidgetOf(*g)); }
 
 // The grid as the reader writes it: one new row at a time, columns in order.
 void WriteRecord(TStringGrid& g, int rows, const std::string& tag) {
@@ -259,7 +259,7 @@ TEST(TStringGridView, DisabledTakesNoInputAndStaysReadable) {
         QTest::keyClick(view, Qt::Key_PageDown);
         EXPECT_EQ(bar->value() > 0, enabled) << "key, enabled " << enabled;
 
-        form.Widget()->setFocus();
+        WidgetOf(form)->setFocus();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         EXPECT_EQ(view->hasFocus(), enabled) << "click, enabled " << enabled;
 

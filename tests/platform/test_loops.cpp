@@ -1,5 +1,5 @@
 // The timer, the boxes and the dialog: event order and the loops that wait for the user.
-#include "Controls.h"
+#include "QtPlatform.h"
 #include "QtTestUtil.h"
 #include "TempDir.h"
 
@@ -52,7 +52,7 @@ void PostClick(QWidget* w) {
 
 // A click that arrives through the window, as the user's does, so that a modal box can block it.
 void ClickThroughWindow(TControl* c) {
-    QWidget* w = c->Widget();
+    QWidget* w = WidgetOf(*c);
     QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {},
                       w->mapTo(w->window(), w->rect().center()));
 }
@@ -74,9 +74,9 @@ TEST(TTimer, ATickDueWhileBusyComesOnceAfterTheInputThatWaited) {
     w.timer->OnTimer = [&](TObject* s) { w.log.push_back(s == w.timer ? "tick" : "?"); };
     // A handler that keeps the thread busy past the tick while the user clicks.
     QTimer::singleShot(0, [&] {
-        PostClick(w.button->Widget());
-        PostClick(w.button->Widget());
-        PostSpace(w.button->Widget());
+        PostClick(WidgetOf(*w.button));
+        PostClick(WidgetOf(*w.button));
+        PostSpace(WidgetOf(*w.button));
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     });
     ASSERT_TRUE(testutil::WaitUntil([&] { return w.Count("tick") > 0; }, 5000));
@@ -180,7 +180,7 @@ TEST(TApplication, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
     // Nothing is stuck: the next click is handled as usual.
     ClickThroughWindow(w.button);
     EXPECT_EQ(w.Count("click"), 2);
-    EXPECT_FALSE(static_cast<QAbstractButton*>(w.button->Widget())->isDown());
+    EXPECT_FALSE(static_cast<QAbstractButton*>(WidgetOf(*w.button))->isDown());
 }
 
 namespace {
@@ -221,7 +221,7 @@ TEST(TApplication, ClosingTheMainWindowEndsTheLoopsOfOpenBoxesAndTheProgram) {
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_EQ(boxesBeforeClose, 1u);
     EXPECT_TRUE(boxReturned);
-    EXPECT_FALSE(main->Widget()->isVisible());
+    EXPECT_FALSE(WidgetOf(*main)->isVisible());
 }
 
 TEST(TOpenDialog, OpensInTheWorkingFolderAndTakesATypedNameOfAMissingFile) {

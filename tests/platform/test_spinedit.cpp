@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct SpinWindow {
         form.Show();
         QApplication::processEvents();
     }
-    QWidget* Field() const { return spin->Widget(); }
+    QWidget* Field() const { return WidgetOf(*spin); }
     void Type(const QString& keys) {
         Field()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(Field(), Qt::Key_A, Qt::ControlModifier);

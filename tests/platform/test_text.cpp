@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtPlatform.h"
 
 #include <gtest/gtest.h>
 

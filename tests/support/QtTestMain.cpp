@@ -1,5 +1,5 @@
 // GoogleTest main for Qt tests: one application object for the whole program.
-#include "Controls.h"
+#include "QtPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,15 @@ QImage Frame(int side, QRgb (*colour)(int x, int y)) {
     return f;
 }
 
+// The writer's own kind of picture.
+std::unique_ptr<platform::TBitmap> ToBitmap(const QImage& image) {
+    auto b = std::make_unique<platform::TBitmap>();
+    b->SetSize(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) b->SetPixel(x, y, image.pixel(x, y));
+    return b;
+}
+
 } // namespace
 
 // A frame whose own colours fit 256 stays exact even when the animation's do not.
@@ -23,10 +32,10 @@ TEST(GifWriter, FramesThatFitStayExact) {
     const QImage many = Frame(64, [](int x, int y) { return qRgb(x * 4, y * 4, (x + y) * 2); });
     const QImage others = Frame(64, [](int x, int y) { return qRgb((x / 4) * 16, y / 8, 255); });
     render::GifWriter w(64, 64);
-    w.Add(few, 100);
-    w.Add(many, 100);
-    w.Add(others, 100);
-    w.Add(few, 100);
+    w.Add(*ToBitmap(few), 100);
+    w.Add(*ToBitmap(many), 100);
+    w.Add(*ToBitmap(others), 100);
+    w.Add(*ToBitmap(few), 100);
     const DecodedGif gif = DecodeGif(w.Finish());
     ASSERT_EQ(gif.Error, "");
     ASSERT_EQ(gif.Frames.size(), 4u);
@@ -47,9 +56,9 @@ TEST(GifWriter, EqualFramesJoinAndChangesAreRectangles) {
     b.setPixel(5, 7, qRgb(9, 9, 9));
     b.setPixel(20, 9, qRgb(9, 9, 9));
     render::GifWriter w(32, 32);
-    w.Add(a, 100);
-    w.Add(a, 240);
-    w.Add(b, 15);
+    w.Add(*ToBitmap(a), 100);
+    w.Add(*ToBitmap(a), 240);
+    w.Add(*ToBitmap(b), 15);
     w.Hold(30);
     const DecodedGif gif = DecodeGif(w.Finish());
     ASSERT_EQ(gif.Frames.size(), 2u);
@@ -69,12 +78,12 @@ TEST(GifWriter, FramesPastTheBudgetAreRefused) {
     QImage c = b;
     c.setPixel(6, 7, qRgb(8, 8, 8)); // one more
     render::GifWriter w(32, 32, 32 * 32 + 1);
-    w.Add(a, 100);
-    w.Add(a, 100);
-    w.Add(b, 100); // the budget reached exactly
-    w.Add(b, 100);
-    EXPECT_THROW(w.Add(c, 100), render::TooLarge);
-    EXPECT_THROW(w.Add(a, 100), render::TooLarge);
+    w.Add(*ToBitmap(a), 100);
+    w.Add(*ToBitmap(a), 100);
+    w.Add(*ToBitmap(b), 100); // the budget reached exactly
+    w.Add(*ToBitmap(b), 100);
+    EXPECT_THROW(w.Add(*ToBitmap(c), 100), render::TooLarge);
+    EXPECT_THROW(w.Add(*ToBitmap(a), 100), render::TooLarge);
     // What was taken is still written.
     const DecodedGif gif = DecodeGif(w.Finish());
     ASSERT_EQ(gif.Frames.size(), 2u);

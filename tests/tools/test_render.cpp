@@ -1,4 +1,5 @@
 #include "GifFrames.h"
+#include "QtPlatform.h"
 
 #include "Animation.h"
 #include "Check.h"
@@ -144,7 +145,7 @@ TEST_F(RenderTest, FramesAreTheWindowsBoards) {
         for (int frame : {1, 12}) {
             view::DrawFrame(board, saved, pictures, pieces, frame);
             const GifFrame& got = gif.Frames[25 * k.halfMove + frame];
-            EXPECT_EQ(DifferingPixels(got.Picture, board.Image()), 0)
+            EXPECT_EQ(DifferingPixels(got.Picture, platform::ImageOf(board)), 0)
                 << "half-move " << k.halfMove << ", frame " << frame;
         }
         // A frame stores only where the pieces were and are.

@@ -67,14 +67,14 @@ TEST(Animation, RunFramesShowsAndSleepsEachFrameOverARestoredBoard) {
     TPictureSet set; // one white pawn: a black mask square and a white sprite
     set.Sprites(6) = std::make_unique<TBitmap>();
     set.Sprites(6)->SetSize(48, 48);
-    set.Sprites(6)->Image().fill(0xFFFFFFFF);
+    set.Sprites(6)->Fill(0xFFFFFFFF);
     set.Masks[5] = std::make_unique<TBitmap>();
     set.Masks[5]->SetSize(48, 48);
-    set.Masks[5]->Image().fill(0xFF000000);
+    set.Masks[5]->Fill(0xFF000000);
 
     TBitmap board;
     board.SetSize(417, 417);
-    board.Image().fill(0xFF000000);
+    board.Fill(0xFF000000);
     MovingPiece p = OrdinaryPiece({5, 2, 5, 4}, 6, 1);
     sleeps.clear();
     auto old = platform::SetSleepHook(RecordSleep);
@@ -86,7 +86,7 @@ TEST(Animation, RunFramesShowsAndSleepsEachFrameOverARestoredBoard) {
         int white = 0, top = -1;
         for (int y = 0; y < 417; ++y)
             for (int x = 0; x < 417; ++x)
-                if ((board.Image().pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                if ((board.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
                     ++white;
                     if (top < 0) top = y;
                 }

@@ -1,6 +1,7 @@
 #include "Board.h"
 #include "Composite.h"
 #include "Cp1251.h"
+#include "QtPlatform.h"
 #include "Squares.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 using namespace view;
+using platform::ImageOf;
 
 namespace {
 
@@ -42,11 +44,11 @@ TEST_F(DataDir, DrawBoardMatchesAnIndependentComposite) {
     TBitmap board;
     board.SetSize(417, 417);
     DrawBoard(board, set, g);
-    EXPECT_EQ(DifferingPixels(board.Image(), ExpectedBoard(g)), 0);
+    EXPECT_EQ(DifferingPixels(ImageOf(board), ExpectedBoard(g)), 0);
     // Drawing twice gives the same picture.
-    QImage first = board.Image().copy();
+    QImage first = ImageOf(board).copy();
     DrawBoard(board, set, g);
-    EXPECT_EQ(first, board.Image());
+    EXPECT_EQ(first, ImageOf(board));
 }
 
 TEST_F(DataDir, MissingPicturesAreSkipped) {
@@ -56,9 +58,9 @@ TEST_F(DataDir, MissingPicturesAreSkipped) {
     chess::ResetGame(g);
     TBitmap board;
     board.SetSize(417, 417);
-    board.Image().fill(0xFF123456);
+    board.Fill(0xFF123456);
     DrawBoard(board, set, g);
-    EXPECT_EQ(board.Image().pixel(200, 200), 0xFF123456u);
+    EXPECT_EQ(ImageOf(board).pixel(200, 200), 0xFF123456u);
 }
 
 TEST(StatusLine, Table) {

@@ -4,8 +4,6 @@
 #include "Findings.h"
 #include "Render.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -200,16 +198,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             tellStop(end);
             return 2;
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!DrawPosition(g, pictures).save(&buffer, "PNG")) {
+        const std::string png = EncodePng(*DrawPosition(g, pictures));
+        if (png.empty()) {
             err << kName << ": не удается закодировать PNG\n";
             return 2;
         }
-        return WriteFile(o.Output, std::string_view(png.constData(), std::size_t(png.size())), err)
-                   ? 0
-                   : 2;
+        return WriteFile(o.Output, png, err) ? 0 : 2;
     }
 
     Animation a;

@@ -12,6 +12,9 @@
 
 namespace render {
 
+using platform::TBitmap;
+using platform::TRect;
+
 namespace {
 
 constexpr uint32_t kColourBits = 0xFFFFFF;
@@ -70,23 +73,23 @@ private:
 
 // The smallest rectangle inside bound holding every pixel where a and b differ
 // (empty when none); strides in pixels.
-QRect Changed(const uint32_t* a, std::size_t aStride, const uint32_t* b, std::size_t bStride,
-              const QRect& bound) {
-    int top = -1, bottom = -1, left = bound.right() + 1, right = bound.left() - 1;
-    const int w = bound.width();
-    for (int y = bound.top(); y <= bound.bottom(); ++y) {
-        const uint32_t* p = a + y * aStride + bound.left();
-        const uint32_t* q = b + y * bStride + bound.left();
+TRect Changed(const uint32_t* a, std::size_t aStride, const uint32_t* b, std::size_t bStride,
+              const TRect& bound) {
+    int top = -1, bottom = -1, left = bound.Right, right = bound.Left - 1;
+    const int w = bound.Width();
+    for (int y = bound.Top; y < bound.Bottom; ++y) {
+        const uint32_t* p = a + y * aStride + bound.Left;
+        const uint32_t* q = b + y * bStride + bound.Left;
         if (std::memcmp(p, q, std::size_t(w) * 4) == 0) continue;
         if (top < 0) top = y;
         bottom = y;
         int l = 0, r = w - 1;
         while (p[l] == q[l]) ++l;
         while (p[r] == q[r]) --r;
-        left = std::min(left, bound.left() + l);
-        right = std::max(right, bound.left() + r);
+        left = std::min(left, bound.Left + l);
+        right = std::max(right, bound.Left + r);
     }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return top < 0 ? TRect() : TRect{left, top, right + 1, bottom + 1};
 }
 
 // True when the frame has at most 256 colours.
@@ -167,7 +170,7 @@ void Quantize(const std::vector<std::vector<uint32_t>*>& pixels, std::vector<uin
 }
 
 struct Encoded {
-    QRect Rect;
+    TRect Rect;
     std::vector<GifByteType> Indexes;
     std::vector<uint32_t> Table; // a table of its own; empty: the shared one
     int Transparent = -1;
@@ -232,10 +235,10 @@ public:
             GifFreeMapObject(gif_->Image.ColorMap);
             gif_->Image.ColorMap = nullptr;
         }
-        const QRect& r = e.Rect;
-        Check(EGifPutImageDesc(gif_, r.x(), r.y(), r.width(), r.height(), false, map.get()));
-        for (int y = 0; y < r.height(); ++y)
-            Check(EGifPutLine(gif_, e.Indexes.data() + std::size_t(y) * r.width(), r.width()));
+        const TRect& r = e.Rect;
+        Check(EGifPutImageDesc(gif_, r.Left, r.Top, r.Width(), r.Height(), false, map.get()));
+        for (int y = 0; y < r.Height(); ++y)
+            Check(EGifPutLine(gif_, e.Indexes.data() + std::size_t(y) * r.Width(), r.Width()));
     }
 
     void Close() {
@@ -270,31 +273,28 @@ GifWriter::GifWriter(int width, int height, std::size_t maxStoredPixels)
     : width_(width), height_(height), maxStored_(maxStoredPixels),
       last_(std::size_t(width) * height) {}
 
-void GifWriter::Add(const QImage& frame, int64_t ms) {
-    const QImage image = frame.format() == QImage::Format_RGB32
-                             ? frame
-                             : frame.convertToFormat(QImage::Format_RGB32);
-    if (image.width() != width_ || image.height() != height_)
+void GifWriter::Add(const TBitmap& frame, int64_t ms) {
+    if (frame.Width() != width_ || frame.Height() != height_)
         throw std::invalid_argument("GifWriter: a frame of another size");
-    const auto* px = reinterpret_cast<const uint32_t*>(image.constBits());
-    const std::size_t stride = static_cast<std::size_t>(image.bytesPerLine()) / 4;
-    const QRect all(0, 0, width_, height_);
-    const QRect r =
+    const uint32_t* px = frame.ScanLine(0);
+    const std::size_t stride = std::size_t(width_);
+    const TRect all{0, 0, width_, height_};
+    const TRect r =
         frames_.empty() ? all : Changed(last_.data(), std::size_t(width_), px, stride, all);
-    if (r.isEmpty()) {
+    if (r.Width() <= 0) {
         frames_.back().Ms += ms;
         return;
     }
-    const std::size_t area = std::size_t(r.width()) * r.height();
+    const std::size_t area = std::size_t(r.Width()) * r.Height();
     if (area > maxStored_ - stored_) throw TooLarge("GifWriter: the frames pass the budget");
     stored_ += area;
     Stored s{r, {}, ms};
     s.Pixels.reserve(area);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int y = r.Top; y < r.Bottom; ++y) {
         const uint32_t* row = px + y * stride;
-        std::memcpy(&last_[std::size_t(y) * width_ + r.left()], row + r.left(),
-                    std::size_t(r.width()) * 4);
-        for (int x = r.left(); x <= r.right(); ++x) s.Pixels.push_back(row[x] & kColourBits);
+        std::memcpy(&last_[std::size_t(y) * width_ + r.Left], row + r.Left,
+                    std::size_t(r.Width()) * 4);
+        for (int x = r.Left; x < r.Right; ++x) s.Pixels.push_back(row[x] & kColourBits);
     }
     frames_.push_back(std::move(s));
 }
@@ -328,7 +328,7 @@ std::string GifWriter::Finish() {
     std::string out;
     GifOut gif(out, width_, height_, palette, palette.size() + (sharedTransparent >= 0));
     const std::size_t w = std::size_t(width_);
-    const QRect all(0, 0, width_, height_);
+    const TRect all{0, 0, width_, height_};
     // What the frames show, what a viewer shows so far, and what it is to show next.
     std::vector<uint32_t> truth(w * height_), shown(w * height_), target(w * height_);
     enum class Table { Shared, Own, Quantized } before = Table::Shared;
@@ -338,23 +338,23 @@ std::string GifWriter::Finish() {
     for (std::size_t k = 0; k < frames_.size(); ++k) {
         const Stored& f = frames_[k];
         const uint32_t* src = f.Pixels.data();
-        for (int y = f.Rect.top(); y <= f.Rect.bottom(); ++y, src += f.Rect.width())
-            std::memcpy(&truth[y * w + f.Rect.left()], src, std::size_t(f.Rect.width()) * 4);
+        for (int y = f.Rect.Top; y < f.Rect.Bottom; ++y, src += f.Rect.Width())
+            std::memcpy(&truth[y * w + f.Rect.Left], src, std::size_t(f.Rect.Width()) * 4);
         const Table table = shared              ? Table::Shared
                             : Fits(truth, seen) ? Table::Own
                                                 : Table::Quantized;
         // Within one kind of table, the target changes only where the frame does.
-        const QRect bound = k == 0 || table != before ? all : f.Rect;
+        const TRect bound = k == 0 || table != before ? all : f.Rect;
         before = table;
-        for (int y = bound.top(); y <= bound.bottom(); ++y)
-            for (int x = bound.left(); x <= bound.right(); ++x) {
+        for (int y = bound.Top; y < bound.Bottom; ++y)
+            for (int x = bound.Left; x < bound.Right; ++x) {
                 const std::size_t p = y * w + x;
                 target[p] = table == Table::Quantized ? palette[toIndex.Find(truth[p])] : truth[p];
             }
         const int64_t start = clock;
         clock += f.Ms;
-        const QRect r = k == 0 ? all : Changed(shown.data(), w, target.data(), w, bound);
-        if (r.isEmpty()) {
+        const TRect r = k == 0 ? all : Changed(shown.data(), w, target.data(), w, bound);
+        if (r.Width() <= 0) {
             pending->EndMs = clock;
             continue;
         }
@@ -362,8 +362,8 @@ std::string GifWriter::Finish() {
         Encoded e{r, {}, {}, -1, start, clock};
         const bool over = k > 0; // drawn over the frame before: unchanged pixels can stay
         auto each = [&](auto&& fn) {
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x) fn(y * w + x);
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x) fn(y * w + x);
         };
         if (table == Table::Own) {
             ownIndex.Clear();
@@ -379,7 +379,7 @@ std::string GifWriter::Finish() {
         } else if (over) {
             e.Transparent = sharedTransparent;
         }
-        e.Indexes.reserve(std::size_t(r.width()) * r.height());
+        e.Indexes.reserve(std::size_t(r.Width()) * r.Height());
         each([&](std::size_t p) {
             int i;
             if (e.Transparent >= 0 && target[p] == shown[p]) i = e.Transparent;

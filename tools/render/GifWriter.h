@@ -1,8 +1,7 @@
 #pragma once
 // An animated GIF made from whole frames with giflib. Each frame is stored as
 // the rectangle that changed, drawn over the frame before.
-#include <QImage>
-#include <QRect>
+#include "Graphics.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +35,7 @@ public:
     GifWriter(int width, int height, std::size_t maxStoredPixels = kMaxStoredPixels);
     // A frame of the writer's size, shown for ms. A frame equal to the one
     // before lengthens that one instead. Throws TooLarge past the budget.
-    void Add(const QImage& frame, int64_t ms);
+    void Add(const platform::TBitmap& frame, int64_t ms);
     // Lengthens the last frame.
     void Hold(int64_t ms);
     // The animation, looping for ever. When the colours of all frames fit 256
@@ -50,7 +49,7 @@ public:
 
 private:
     struct Stored {
-        QRect Rect;
+        platform::TRect Rect;
         std::vector<uint32_t> Pixels; // colours of Rect, row by row
         int64_t Ms;
     };

@@ -83,11 +83,12 @@ ReplayEnd Replay(chess::TGameState& g, view::TPictureSet& pictures, int speed,
     return Play(g, std::numeric_limits<int64_t>::max(), &pictures, speed, &frame);
 }
 
-QImage DrawPosition(const chess::TGameState& g, view::TPictureSet& pictures) {
-    platform::TBitmap board;
-    board.SetSize(kBoardSide, kBoardSide);
-    view::DrawBoard(board, pictures, g);
-    return board.Image();
+std::unique_ptr<platform::TBitmap> DrawPosition(const chess::TGameState& g,
+                                                view::TPictureSet& pictures) {
+    auto board = std::make_unique<platform::TBitmap>();
+    board->SetSize(kBoardSide, kBoardSide);
+    view::DrawBoard(*board, pictures, g);
+    return board;
 }
 
 Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed,
@@ -95,7 +96,7 @@ Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed
     GifWriter gif(kBoardSide, kBoardSide, maxStoredPixels);
     Animation a;
     a.End = Replay(g, pictures, speed,
-                   [&](const platform::TBitmap& board, int ms) { gif.Add(board.Image(), ms); });
+                   [&](const platform::TBitmap& board, int ms) { gif.Add(board, ms); });
     gif.Hold(kFinalHoldMs - kPositionMs);
     a.Gif = gif.Finish();
     a.Frames = gif.Frames();

@@ -5,10 +5,10 @@
 #include "Game.h"
 #include "GifWriter.h"
 
-#include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,7 +49,10 @@ ReplayEnd Replay(chess::TGameState& g, view::TPictureSet& pictures, int speed,
                  const FrameFn& frame);
 
 // The board of the game's position, as DrawField draws it.
-QImage DrawPosition(const chess::TGameState& g, view::TPictureSet& pictures);
+std::unique_ptr<platform::TBitmap> DrawPosition(const chess::TGameState& g,
+                                                view::TPictureSet& pictures);
+// A picture as a PNG file's bytes; empty when it cannot be encoded.
+std::string EncodePng(const platform::TBitmap& picture);
 
 struct Animation {
     std::string Gif;

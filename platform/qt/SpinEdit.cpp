@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtPlatform.h"
 
 #include <QAbstractSpinBox>
 #include <QFocusEvent>
@@ -98,19 +98,21 @@ SpinField* Field(QWidget* w) { return static_cast<SpinField*>(w); }
 
 } // namespace
 
-TSpinEdit::TSpinEdit(TForm* owner) : TControl(owner, new SpinField) {}
+TSpinEdit::TSpinEdit(TForm* owner) : TControl(owner, NativeOf(new SpinField)) {}
 
 void TSpinEdit::SetMinValue(int v) {
-    Field(widget_)->min = v;
-    widget_->update();
+    Field(WidgetOf(native_))->min = v;
+    WidgetOf(native_)->update();
 }
 void TSpinEdit::SetMaxValue(int v) {
-    Field(widget_)->max = v;
-    widget_->update();
+    Field(WidgetOf(native_))->max = v;
+    WidgetOf(native_)->update();
 }
-int TSpinEdit::Value() const { return Field(widget_)->Value(); }
-void TSpinEdit::SetValue(int v) { Field(widget_)->SetValue(v); }
-std::string TSpinEdit::Text() const { return FromQString(Field(widget_)->Text()); }
-void TSpinEdit::SetText(std::string_view cp1251) { Field(widget_)->SetText(ToQString(cp1251)); }
+int TSpinEdit::Value() const { return Field(WidgetOf(native_))->Value(); }
+void TSpinEdit::SetValue(int v) { Field(WidgetOf(native_))->SetValue(v); }
+std::string TSpinEdit::Text() const { return FromQString(Field(WidgetOf(native_))->Text()); }
+void TSpinEdit::SetText(std::string_view cp1251) {
+    Field(WidgetOf(native_))->SetText(ToQString(cp1251));
+}
 
 } // namespace platform

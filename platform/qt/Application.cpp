@@ -1,5 +1,5 @@
-#include "Controls.h"
 #include "Internal.h"
+#include "QtPlatform.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Controls.h"
 #include "Internal.h"
+#include "QtPlatform.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -14,7 +14,7 @@ namespace platform {
 
 QIcon detail::GlyphIcon(const QImage& glyph) {
     if (glyph.isNull()) return {};
-    QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
+    QImage image = glyph.convertToFormat(QImage::Format_ARGB32); // a copy in every case
     const QRgb key = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
         auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -34,7 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         if (!picture || picture->Empty()) return;
-        const QImage& image = picture->Image();
+        const QImage image = ImageOf(*picture);
         const QRect r = event->rect() & image.rect();
         if (r.isEmpty()) return;
         QPainter painter(this);
@@ -63,6 +63,12 @@ QImage CloseGlyph() {
     return image;
 }
 
+void SetIcon(QWidget* widget, const QImage& glyph) {
+    auto* button = static_cast<QAbstractButton*>(widget);
+    button->setIcon(detail::GlyphIcon(glyph));
+    button->setIconSize(glyph.size());
+}
+
 QLabel* MakeLabel() {
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
@@ -71,16 +77,16 @@ QLabel* MakeLabel() {
 
 } // namespace
 
-TImage::TImage(TForm* owner) : TControl(owner, new ImageWidget) {
-    static_cast<ImageWidget*>(widget_)->picture = &picture_;
+TImage::TImage(TForm* owner) : TControl(owner, NativeOf(new ImageWidget)) {
+    static_cast<ImageWidget*>(WidgetOf(native_))->picture = &picture_;
     // Drawing marks the area for the next ordinary repaint, as on Windows.
-    picture_.OnChange = [this](const QRect& r) {
-        if (widget_) widget_->update(r);
+    picture_.OnChange = [this](const TRect& r) {
+        if (native_) WidgetOf(native_)->update(r.Left, r.Top, r.Width(), r.Height());
     };
 }
 
-TSpeedButton::TSpeedButton(TForm* owner) : TControl(owner, new QToolButton) {
-    auto* button = static_cast<QToolButton*>(widget_);
+TSpeedButton::TSpeedButton(TForm* owner) : TControl(owner, NativeOf(new QToolButton)) {
+    auto* button = static_cast<QToolButton*>(WidgetOf(native_));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(false);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -88,27 +94,23 @@ TSpeedButton::TSpeedButton(TForm* owner) : TControl(owner, new QToolButton) {
                      [this] { detail::Guarded([this] { Click(); }); });
 }
 
-void TSpeedButton::SetGlyph(const QImage& glyph) {
-    auto* button = static_cast<QToolButton*>(widget_);
-    button->setIcon(detail::GlyphIcon(glyph));
-    button->setIconSize(glyph.size());
-}
+void TSpeedButton::SetGlyph(const TBitmap& glyph) { SetIcon(WidgetOf(native_), ImageOf(glyph)); }
 
 void TSpeedButton::SetHint(std::string_view cp1251) {
-    widget_->setToolTip(ToQString(cp1251));
-    widget_->setAccessibleDescription(ToQString(cp1251));
+    WidgetOf(native_)->setToolTip(ToQString(cp1251));
+    WidgetOf(native_)->setAccessibleDescription(ToQString(cp1251));
 }
 
 void Clipboard::SetPicture(const TBitmap& picture) {
-    QGuiApplication::clipboard()->setImage(picture.Image());
+    QGuiApplication::clipboard()->setImage(ImageOf(picture).copy()); // the clipboard keeps it
 }
 
 void TSpeedButton::Click() {
     if (OnClick) OnClick(this);
 }
 
-TBitBtn::TBitBtn(TForm* owner) : TControl(owner, new QPushButton) {
-    auto* button = static_cast<QPushButton*>(widget_);
+TBitBtn::TBitBtn(TForm* owner) : TControl(owner, NativeOf(new QPushButton)) {
+    auto* button = static_cast<QPushButton*>(WidgetOf(native_));
     // Return activates the focused button; no button is the form's default.
     button->setAutoDefault(true);
     button->setDefault(false);
@@ -117,22 +119,18 @@ TBitBtn::TBitBtn(TForm* owner) : TControl(owner, new QPushButton) {
 }
 
 void TBitBtn::SetCaption(std::string_view cp1251) {
-    static_cast<QPushButton*>(widget_)->setText(ToQString(cp1251));
+    static_cast<QPushButton*>(WidgetOf(native_))->setText(ToQString(cp1251));
 }
 
 std::string TBitBtn::Caption() const {
-    return FromQString(static_cast<QPushButton*>(widget_)->text());
+    return FromQString(static_cast<QPushButton*>(WidgetOf(native_))->text());
 }
 
-void TBitBtn::SetGlyph(const QImage& glyph) {
-    auto* button = static_cast<QPushButton*>(widget_);
-    button->setIcon(detail::GlyphIcon(glyph));
-    button->setIconSize(glyph.size());
-}
+void TBitBtn::SetGlyph(const TBitmap& glyph) { SetIcon(WidgetOf(native_), ImageOf(glyph)); }
 
 void TBitBtn::SetKind(TBitBtnKind kind) {
     kind_ = kind;
-    if (kind == bkClose) SetGlyph(CloseGlyph()); // the caption stays as set
+    if (kind == bkClose) SetIcon(WidgetOf(native_), CloseGlyph()); // the caption stays as set
 }
 
 void TBitBtn::Click() {
@@ -140,8 +138,8 @@ void TBitBtn::Click() {
     if (kind_ == bkClose && owner_) owner_->Close();
 }
 
-TPanel::TPanel(TForm* owner) : TControl(owner, MakeLabel()) {
-    auto* label = static_cast<QLabel*>(widget_);
+TPanel::TPanel(TForm* owner) : TControl(owner, NativeOf(MakeLabel())) {
+    auto* label = static_cast<QLabel*>(WidgetOf(native_));
     label->setFrameStyle(QFrame::Panel | QFrame::Raised);
     label->setLineWidth(1);
     label->setAlignment(Qt::AlignCenter);
@@ -149,21 +147,25 @@ TPanel::TPanel(TForm* owner) : TControl(owner, MakeLabel()) {
 }
 
 void TPanel::SetCaption(std::string_view cp1251) {
-    static_cast<QLabel*>(widget_)->setText(ToQString(cp1251));
+    static_cast<QLabel*>(WidgetOf(native_))->setText(ToQString(cp1251));
 }
 
-std::string TPanel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }
+std::string TPanel::Caption() const {
+    return FromQString(static_cast<QLabel*>(WidgetOf(native_))->text());
+}
 
-TLabel::TLabel(TForm* owner) : TControl(owner, MakeLabel()) {}
+TLabel::TLabel(TForm* owner) : TControl(owner, NativeOf(MakeLabel())) {}
 
 void TLabel::SetCaption(std::string_view cp1251) {
-    auto* label = static_cast<QLabel*>(widget_);
+    auto* label = static_cast<QLabel*>(WidgetOf(native_));
     label->setText(ToQString(cp1251));
     // Sized to its text as Windows measures it: advance width and line height.
     const QFontMetrics metrics(label->font());
     label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
 }
 
-std::string TLabel::Caption() const { return FromQString(static_cast<QLabel*>(widget_)->text()); }
+std::string TLabel::Caption() const {
+    return FromQString(static_cast<QLabel*>(WidgetOf(native_))->text());
+}
 
 } // namespace platform

@@ -1,5 +1,5 @@
-#include "Controls.h"
 #include "Internal.h"
+#include "QtPlatform.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
-#include "Controls.h"
 #include "Internal.h"
+#include "QtPlatform.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -26,9 +26,10 @@ namespace {
 constexpr int kFrameWidth = 8, kFrameHeight = 27;
 } // namespace
 
-TControl::TControl(TForm* owner, QWidget* widget) : owner_(owner), widget_(widget) {
+TControl::TControl(TForm* owner, TNativeControl* native) : owner_(owner), native_(native) {
     if (!owner) return;
-    QWidget* parent = owner->Widget();
+    QWidget* widget = WidgetOf(native);
+    QWidget* parent = WidgetOf(*owner);
     widget->setParent(parent);
     if (parent->isVisible()) widget->show(); // setParent hides a widget
     owner->AddControl(this);
@@ -40,25 +41,25 @@ TControl::~TControl() {
         owner_->RemoveControl(this);
         owner_->RemoveComponent(this);
     }
-    delete widget_;
+    delete WidgetOf(native_);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+    WidgetOf(native_)->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
-int TControl::Left() const { return widget_->x(); }
-int TControl::Top() const { return widget_->y(); }
-int TControl::Width() const { return widget_->width(); }
-int TControl::Height() const { return widget_->height(); }
-bool TControl::Enabled() const { return widget_->isEnabled(); }
-void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+int TControl::Left() const { return WidgetOf(native_)->x(); }
+int TControl::Top() const { return WidgetOf(native_)->y(); }
+int TControl::Width() const { return WidgetOf(native_)->width(); }
+int TControl::Height() const { return WidgetOf(native_)->height(); }
+bool TControl::Enabled() const { return WidgetOf(native_)->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { WidgetOf(native_)->setEnabled(enabled); }
 void TControl::SetTabOrder(int order) { tabOrder_ = order; }
-bool TControl::Focused() const { return widget_->hasFocus(); }
+bool TControl::Focused() const { return WidgetOf(native_)->hasFocus(); }
 void TControl::SetAccessibleName(std::string_view cp1251) {
-    widget_->setAccessibleName(ToQString(cp1251));
+    WidgetOf(native_)->setAccessibleName(ToQString(cp1251));
 }
 void TControl::SetAccessibleDescription(std::string_view cp1251) {
-    widget_->setAccessibleDescription(ToQString(cp1251));
+    WidgetOf(native_)->setAccessibleDescription(ToQString(cp1251));
 }
 
 namespace {
@@ -149,6 +150,9 @@ private:
     }
 
     TForm* form_;
+
+public:
+    QWidget* announcer = nullptr; // made at the first announcement
 };
 
 TForm::TForm() : window_(std::make_unique<Window>(this)) {}
@@ -174,7 +178,9 @@ void TForm::SetClientSize(int width, int height) {
     window_->resize(std::max(width, 1), std::max(height, 1));
 }
 
-void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+void TForm::SetIcon(const TBitmap& icon) {
+    window_->setWindowIcon(QIcon(QPixmap::fromImage(ImageOf(icon))));
+}
 
 void TForm::Show() {
     std::vector<TControl*> order;
@@ -183,12 +189,12 @@ void TForm::Show() {
     std::stable_sort(order.begin(), order.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
+        QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
 
     window_->show();
     window_->activateWindow();
     for (TControl* c : order) {
-        QWidget* w = c->Widget();
+        QWidget* w = WidgetOf(*c);
         if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::TabFocusReason);
             break;
@@ -202,7 +208,7 @@ void TForm::Repaint() {
     // caption) and nothing else: the screen ends as after a whole repaint.
     QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
-QWidget* TForm::Widget() const { return window_.get(); }
+TNativeControl* TForm::Native() const { return NativeOf(window_.get()); }
 
 namespace {
 
@@ -222,6 +228,7 @@ QAccessibleInterface* AnnouncerAccessible(const QString&, QObject* object) {
 } // namespace
 
 void TForm::Announce(std::string_view cp1251) {
+    QWidget*& announcer_ = window_->announcer;
     if (!announcer_) {
         QAccessible::installFactory(AnnouncerAccessible);
         announcer_ = new Announcer(window_.get());

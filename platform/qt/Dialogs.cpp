@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "QtPlatform.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -19,37 +19,44 @@ TOpenDialog::~TOpenDialog() {
     if (owner_) owner_->RemoveComponent(this);
 }
 
-void TOpenDialog::SetFilter(std::string_view cp1251) {
-    filters_.clear();
+void TOpenDialog::SetFilter(std::string_view cp1251) { filter_ = cp1251; }
+
+namespace {
+
+QStringList NameFilters(std::string_view cp1251) {
+    QStringList filters;
     const QStringList parts = ToQString(cp1251).split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         // Qt takes the patterns from the name's parentheses; add them when the name has none.
         const QString& name = parts[i];
-        filters_ << (name.contains(u'(') ? name
-                                         : name + QStringLiteral(" (") + parts[i + 1] + u')');
+        filters << (name.contains(u'(') ? name : name + QStringLiteral(" (") + parts[i + 1] + u')');
     }
+    return filters;
 }
+
+} // namespace
 
 bool TOpenDialog::Execute() {
     // Qt's own widget dialog: a desktop theme's dialog would behave differently.
-    QFileDialog dialog(owner_ ? owner_->Widget() : nullptr);
+    QFileDialog dialog(owner_ ? WidgetOf(*owner_) : nullptr);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
-    dialog.setDirectory(folder_.isEmpty() ? QDir::currentPath() : folder_);
-    if (!filters_.isEmpty()) dialog.setNameFilters(filters_);
+    dialog.setDirectory(folder_.empty() ? QDir::currentPath() : QFile::decodeName(folder_.c_str()));
+    if (const QStringList filters = NameFilters(filter_); !filters.isEmpty())
+        dialog.setNameFilters(filters);
     dialog.setSizeGripEnabled(true);
     // exec() runs a loop of its own; the timer's posted ticks go on inside it.
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = QFile::encodeName(files.first()).toStdString();
-    folder_ = QFileInfo(files.first()).absolutePath();
+    folder_ = QFile::encodeName(QFileInfo(files.first()).absolutePath()).toStdString();
     return true;
 }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-    auto* parent = static_cast<QWidget*>(owner);
+    auto* parent = WidgetOf(static_cast<TNativeControl*>(owner));
     QMessageBox box(parent);
     box.setWindowTitle(caption ? ToQString(caption) : QStringLiteral("Error"));
     box.setTextFormat(Qt::PlainText);

@@ -1,5 +1,5 @@
 #include "CellStore.h"
-#include "Controls.h"
+#include "QtPlatform.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -96,8 +96,8 @@ private:
 };
 
 TStringGrid::TStringGrid(TForm* owner)
-    : TControl(owner, new QTableView), store_(std::make_unique<Store>()) {
-    auto* view = static_cast<QTableView*>(widget_);
+    : TControl(owner, NativeOf(new QTableView)), store_(std::make_unique<Store>()) {
+    auto* view = static_cast<QTableView*>(WidgetOf(native_));
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setTabKeyNavigation(false); // Tab leaves the grid, as without goTabs
@@ -137,8 +137,8 @@ TStringGrid::TStringGrid(TForm* owner)
 
 TStringGrid::~TStringGrid() {
     // The model reads the store: it goes first, with its view.
-    delete widget_;
-    widget_ = nullptr;
+    delete WidgetOf(native_);
+    native_ = nullptr;
 }
 
 int TStringGrid::ColCount() const { return store_->Cols(); }
@@ -146,20 +146,20 @@ int TStringGrid::RowCount() const { return store_->Rows(); }
 
 void TStringGrid::SetColCount(int cols) {
     store_->SetColumns(cols);
-    if (widget_) model_->Schedule();
+    if (native_) model_->Schedule();
 }
 
 void TStringGrid::SetRowCount(int rows) {
     store_->SetRows(std::max(rows, 1));
-    if (widget_) model_->Schedule();
+    if (native_) model_->Schedule();
 }
 
 void TStringGrid::SetDefaultColWidth(int width) {
     // As on Windows, the new default replaces every column's own width.
     store_->defaultWidth = width;
     std::fill(store_->widths.begin(), store_->widths.end(), width);
-    if (!widget_) return;
-    static_cast<QTableView*>(widget_)->horizontalHeader()->setDefaultSectionSize(width);
+    if (!WidgetOf(native_)) return;
+    static_cast<QTableView*>(WidgetOf(native_))->horizontalHeader()->setDefaultSectionSize(width);
     model_->ApplyWidths();
 }
 
@@ -170,14 +170,14 @@ int TStringGrid::ColWidth(int col) const {
 void TStringGrid::SetColWidth(int col, int width) {
     if (col < 0 || col >= store_->Cols()) return;
     store_->widths[col] = width;
-    if (widget_) model_->ApplyWidths();
+    if (native_) model_->ApplyWidths();
 }
 
 std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
 
 void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
     store_->SetCell(col, row, cp1251);
-    if (widget_) model_->Schedule();
+    if (native_) model_->Schedule();
 }
 
 bool TStringGrid::Enabled() const { return enabled_; }
@@ -191,8 +191,8 @@ void TStringGrid::SetCurrentCell(int col, int row) {
 }
 
 void TStringGrid::ShowCurrentCell() {
-    if (!widget_) return;
-    auto* view = static_cast<QTableView*>(widget_);
+    if (!WidgetOf(native_)) return;
+    auto* view = static_cast<QTableView*>(WidgetOf(native_));
     // The view's rows start at the grid's row 1; rows not yet shown wait for its refresh.
     const QModelIndex index = model_->index(currentRow_ - 1, currentCol_);
     if (!index.isValid()) {
@@ -205,13 +205,13 @@ void TStringGrid::ShowCurrentCell() {
 }
 
 int TStringGrid::TopRow() const {
-    const auto* view = static_cast<const QTableView*>(widget_);
+    const auto* view = static_cast<const QTableView*>(WidgetOf(native_));
     return view->rowAt(0) + 1;
 }
 
 void TStringGrid::SetEnabled(bool enabled) {
     enabled_ = enabled;
-    if (widget_) widget_->setEnabled(enabled);
+    if (native_) WidgetOf(native_)->setEnabled(enabled);
 }
 
 } // namespace platform
