@@ -2,6 +2,7 @@
 // A fresh main window per test, started in a picture folder, with sleeping
 // replaced and message boxes and the file dialog answered by the test.
 #include "Cp1251.h"
+#include "Driver.h"
 #include "QtPlatform.h"
 #include "QtTestUtil.h"
 #include "Unit1.h"
@@ -21,51 +22,25 @@
 namespace fs = std::filesystem;
 using namespace platform;
 
-struct BoxSeen {
-    std::string Title, Text; // Windows-1251, as the program wrote them
-    QMessageBox::Icon Icon;
-};
+using testdriver::Box;
 
 // Accepts every message box that shows up while it lives, after an optional hold.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(int holdMs = 0) : holdMs_(holdMs) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-        timer_.start();
-    }
-    std::vector<BoxSeen> Seen;
-    int MaxOpenAtOnce = 0;
-    std::function<void()> WhileOpen; // runs at each poll while a box is open
+    explicit BoxAnswerer(int holdMs = 0) : watch_(testdriver::TheDriver().WatchBoxes(holdMs)) {}
 
 private:
-    void Poll() {
-        std::vector<QMessageBox*> open;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                open.push_back(box);
-        MaxOpenAtOnce = std::max(MaxOpenAtOnce, static_cast<int>(open.size()));
-        if (open.empty()) {
-            since_.reset();
-            return;
-        }
-        if (WhileOpen) WhileOpen();
-        if (!since_) since_ = 0;
-        *since_ += 10;
-        if (*since_ < holdMs_) return;
-        QMessageBox* box = open.back();
-        Seen.push_back({FromQString(box->windowTitle()), FromQString(box->text()), box->icon()});
-        since_.reset();
-        box->defaultButton() ? box->defaultButton()->click() : box->accept();
-    }
-    int holdMs_;
-    std::optional<int> since_;
-    QTimer timer_;
+    std::unique_ptr<testdriver::BoxWatch> watch_;
+
+public:
+    std::vector<Box>& Seen = watch_->Seen;
+    int& MaxOpenAtOnce = watch_->MaxOpenAtOnce;
+    std::function<void()>& WhileOpen = watch_->WhileOpen;
 };
 
 // Answers the next file dialog with a path, or cancels it when the path is empty.
 inline void AnswerFileDialog(const std::string& path) {
-    testutil::AnswerFileDialog(QString::fromStdString(path));
+    testdriver::TheDriver().AnswerFileDialog(path);
 }
 
 inline std::string Cp(const char* utf8) { return cp1251::FromUtf8(utf8); }
@@ -118,7 +93,7 @@ protected:
         return p.string();
     }
     // The Open command with its dialog answered; returns the boxes it showed.
-    std::vector<BoxSeen> Open(const std::string& path) {
+    std::vector<Box> Open(const std::string& path) {
         BoxAnswerer boxes;
         AnswerFileDialog(path);
         Form1->BitBtn1Click(Form1);

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Description() { return FromQString(WidgetOf(*Form1->Image1)->accessibleDescription()); }
+std::string Description() { return testdriver::TheDriver().AccessibleDescription(*Form1->Image1); }
 
 // What a screen reader is told to say last: the name of the window's notification.
 std::string Announcement() {
@@ -26,7 +26,7 @@ const std::string kStart =
 
 TEST_F(FormTest, TheBoardInWords) {
     Start();
-    EXPECT_EQ(FromQString(WidgetOf(*Form1->Image1)->accessibleName()), Cp("Доска"));
+    EXPECT_EQ(testdriver::TheDriver().AccessibleName(*Form1->Image1), Cp("Доска"));
     EXPECT_EQ(Description(), kStart);
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; d7-d5\r\ne4-d5; Кg8-f6\r\nКg1-f3; e7-e6\r\n"
                                      "Сf1-e2; Сf8-e7\r\n0-0x; Сc8-d7\r\nСd1-c6;\r\n"))
@@ -53,10 +53,8 @@ TEST_F(FormTest, TheBoardInWords) {
         record += std::string("Фd1-") + square + "; h7-h6\r\nФ" + square + "-d1; h6-h7\r\n";
     record += "Фd1-h7;\r\n";
     ASSERT_TRUE(Open(Record("all.txt", record.c_str())).empty());
-    WidgetOf(*Form1)->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
-    WidgetOf(*Form1->BitBtn1)->setFocus();
-    QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_End);
+    ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
+    testdriver::TheDriver().PressKey(VK_END);
     EXPECT_EQ(Description(),
               Cp("Белые: Крe1, Фh7, Лa1, Лh1, Сc1, Сf1, Кb1, Кg1, a2, b2, c2, d2, e2, "
                  "f2, g2, h2. Черные: нет. Последний ход: Фd1-h7"));
@@ -67,21 +65,19 @@ TEST_F(FormTest, EachHalfMoveIsAnnounced) {
     Start();
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3;\r\n")).empty());
     EXPECT_EQ(Announcement(), "(none)"); // a load plays no half-move
-    WidgetOf(*Form1)->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
-    WidgetOf(*Form1->BitBtn1)->setFocus();
+    ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
     const struct {
         std::function<void()> command;
         std::string said;
     } cases[] = {
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №2 : белые. Последний ход: e7-e5")},
-        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_Left); },
+        {[] { testdriver::TheDriver().PressKey(VK_LEFT); },
          Cp("Ход №1 : черные. Последний ход: e2-e4")},
-        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_End); },
+        {[] { testdriver::TheDriver().PressKey(VK_END); },
          Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
-        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_Home); }, Cp("Ход №1 : белые.")},
-        {[] { QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_Right); },
+        {[] { testdriver::TheDriver().PressKey(VK_HOME); }, Cp("Ход №1 : белые.")},
+        {[] { testdriver::TheDriver().PressKey(VK_RIGHT); },
          Cp("Ход №1 : черные. Последний ход: e2-e4")},
         {[] { Form1->SpeedButton4Click(Form1); }, Cp("Ход №1 : белые.")},
     };
@@ -94,12 +90,13 @@ TEST_F(FormTest, EachHalfMoveIsAnnounced) {
 
 TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {
     Start();
-    EXPECT_NE(FromQString(WidgetOf(*Form1->SpeedButton5)->accessibleDescription())
+    EXPECT_NE(testdriver::TheDriver()
+                  .AccessibleDescription(*Form1->SpeedButton5)
                   .find(Cp("стрелка вправо")),
               std::string::npos);
-    EXPECT_NE(FromQString(WidgetOf(*Form1->SpeedButton2)->accessibleDescription()).find("Ctrl+P"),
+    EXPECT_NE(testdriver::TheDriver().AccessibleDescription(*Form1->SpeedButton2).find("Ctrl+P"),
               std::string::npos);
-    EXPECT_NE(FromQString(WidgetOf(*Form1->SpeedButton4)->accessibleDescription()).find("Home"),
+    EXPECT_NE(testdriver::TheDriver().AccessibleDescription(*Form1->SpeedButton4).find("Home"),
               std::string::npos);
     WidgetOf(*Form1)->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
@@ -127,7 +124,7 @@ TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {
          {(platform::TControl*)Form1->BitBtn1, (platform::TControl*)Form1->BitBtn2,
           (platform::TControl*)Form1->SpinEdit1})
         EXPECT_TRUE(framed(c)) << WidgetOf(*c)->metaObject()->className();
-    QTest::mouseClick(WidgetOf(*Form1->Image1), Qt::LeftButton);
+    testdriver::TheDriver().Click(*Form1->Image1);
     EXPECT_TRUE(framed(Form1->BitBtn1));
     ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\n")).empty());
     EXPECT_TRUE(framed(Form1->BitBtn1));

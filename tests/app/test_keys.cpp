@@ -34,24 +34,19 @@ Snapshot Take() {
 }
 
 // The window active, with the focus on a control, as after a user's click on it.
-void Focus(platform::TControl* control) {
-    WidgetOf(*Form1)->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
-    WidgetOf(*control)->setFocus();
-}
+void Focus(platform::TControl* control) { ASSERT_TRUE(testdriver::TheDriver().Focus(*control)); }
 
 // Keys as a user presses them, to whatever control has the focus.
 void Press(const std::string& keys) {
-    WidgetOf(*Form1)->activateWindow(); // a dialog or box may have taken the activation
-    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : WidgetOf(*Form1);
+    testdriver::Driver& d = testdriver::TheDriver();
+    ASSERT_TRUE(d.Activate(*Form1)); // a dialog or box may have taken the activation
     for (char k : keys) {
         switch (k) {
-        case 'R': QTest::keyClick(target, Qt::Key_Right); break;
-        case 'L': QTest::keyClick(target, Qt::Key_Left); break;
-        case 'H': QTest::keyClick(target, Qt::Key_Home); break;
-        case 'E': QTest::keyClick(target, Qt::Key_End); break;
-        case 'P': QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier); break;
+        case 'R': d.PressKey(VK_RIGHT); break;
+        case 'L': d.PressKey(VK_LEFT); break;
+        case 'H': d.PressKey(VK_HOME); break;
+        case 'E': d.PressKey(VK_END); break;
+        case 'P': d.PressKey('P', ssCtrl); break;
         }
     }
 }
@@ -217,7 +212,7 @@ TEST_F(FormTest, CtrlCCopiesTheBoardAndChangesNothingElse) {
     Form1->SpeedButton5Click(Form1);
     const Snapshot before = Take();
     Focus(Form1->BitBtn1);
-    QTest::keyClick(WidgetOf(*Form1->BitBtn1), Qt::Key_C, Qt::ControlModifier);
+    testdriver::TheDriver().PressKey('C', ssCtrl);
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(417, 417));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), ImageOf(Form1->Image1->Picture()));

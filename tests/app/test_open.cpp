@@ -45,7 +45,7 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
     EXPECT_EQ(boxes[0].Title, boxes[0].Text);
-    EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes[0].Icon, 0u);
     // Board, move number and side as before; the grid shows the new record.
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
@@ -59,8 +59,8 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
          {Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4, Form1->SpeedButton5})
         EXPECT_FALSE(b->Enabled());
     Form1->Timer1Timer(Form1);
-    QTest::mouseClick(WidgetOf(*Form1->SpeedButton5), Qt::LeftButton);
-    QTest::mouseClick(WidgetOf(*Form1->SpeedButton2), Qt::LeftButton);
+    testdriver::TheDriver().Click(*Form1->SpeedButton5);
+    testdriver::TheDriver().Click(*Form1->SpeedButton2);
     Form1->Timer1Timer(Form1);
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);

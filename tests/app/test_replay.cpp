@@ -163,7 +163,7 @@ TEST_F(FormTest, WrongPieceShowsOneBoxOverTheOldBoardThenRestarts) {
     EXPECT_EQ(boxes.MaxOpenAtOnce, 1);
     EXPECT_EQ(boxes.Seen[0].Text, Cp("ОШИБКА: не верно указана фигура"));
     EXPECT_EQ(boxes.Seen[0].Title, boxes.Seen[0].Text);
-    EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes.Seen[0].Icon, 0u);
     EXPECT_TRUE(boardKept);
     EXPECT_EQ(Game.MoveNo, 1);
     EXPECT_EQ(Game.Side, 1);

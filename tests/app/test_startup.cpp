@@ -135,7 +135,7 @@ TEST_F(FormTest, ErrorInACommandReachesTheErrorBoxAndTheProgramGoesOn) {
     }
     ASSERT_EQ(boxes.Seen.size(), 1u);
     EXPECT_EQ(boxes.Seen[0].Title, Application->Title());
-    EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Seen[0].Icon, MB_ICONSTOP);
     EXPECT_EQ(boxes.Seen[0].Text, "File not found.");
     EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
     EXPECT_FALSE(Form1->SpeedButton2->Enabled());
