@@ -8,7 +8,7 @@
 namespace {
 
 std::vector<std::string> Arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return platform::ProgramArguments(argc, argv);
 }
 
 // --help and --version need no window: answered before Qt starts. An answer that

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <filesystem>
 
@@ -341,5 +343,22 @@ bool FlushStandardOutput(const char* program) {
 ReadHook SetReadHook(ReadHook hook) { return readHook.exchange(hook); }
 
 SleepHook SetSleepHook(SleepHook hook) { return sleepHook.exchange(hook); }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+#ifdef _WIN32
+    // The arguments as typed, in UTF-16: argv holds them in the code page, which loses letters.
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> args;
+    int n = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        for (int i = 1; i < n; ++i) args.push_back(Utf8OfWide(wide[i]));
+        LocalFree(wide);
+    }
+    return args;
+#else
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
 
 } // namespace platform

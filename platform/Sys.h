@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -117,6 +118,10 @@ ReadHook SetReadHook(ReadHook hook);
 bool FlushStandardOutput(const char* program);
 
 using DWORD = uint32_t;
+// The program's arguments after its name, in UTF-8 on Windows (whatever the code page),
+// as given elsewhere.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 // Blocks the calling thread; tests may replace the clock through SetSleepHook.
 void Sleep(DWORD milliseconds);
 using SleepHook = void (*)(DWORD milliseconds);

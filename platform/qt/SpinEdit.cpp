@@ -1,4 +1,5 @@
 #include "QtPlatform.h"
+#include "Shared.h"
 
 #include <QAbstractSpinBox>
 #include <QFocusEvent>
@@ -12,23 +13,7 @@ namespace platform {
 
 namespace {
 
-// The text as an integer: blanks around it, an optional sign, digits only; one
-// beyond 32 bits reads as the nearest 32-bit integer.
-std::optional<int> ParseInt(const QString& text) {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-    if (i == t.size()) return std::nullopt;
-    constexpr int64_t kPast = int64_t{std::numeric_limits<int>::max()} + 2;
-    int64_t v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < u'0' || t[i] > u'9') return std::nullopt;
-        v = std::min(v * 10 + (t[i].unicode() - u'0'), kPast); // saturates, never overflows
-    }
-    return static_cast<int>(std::clamp<int64_t>(negative ? -v : v, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
-}
+std::optional<int> ParseInt(const QString& text) { return detail::ParseInteger(FromQString(text)); }
 
 // QSpinBox rewrites what is typed ("2000" stays "200") and keeps stale values;
 // this field keeps the text as typed and interprets it only when asked.
@@ -46,12 +31,7 @@ public:
     int Value() const { return ParseInt(Text()).value_or(min); }
     void SetValue(int64_t v) { SetText(QString::number(Clamp(v))); }
 
-    // Equal bounds mean no bounds, as on Windows.
-    int Clamp(int64_t v) const {
-        const int64_t lo = min != max ? min : std::numeric_limits<int>::min();
-        const int64_t hi = min != max ? max : std::numeric_limits<int>::max();
-        return static_cast<int>(std::clamp(v, lo, hi));
-    }
+    int Clamp(int64_t v) const { return detail::ClampToBounds(v, min, max); }
 
 protected:
     QValidator::State validate(QString& input, int&) const override {

@@ -24,9 +24,4 @@ std::string FromQString(const QString& s) {
     return out;
 }
 
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
-    return message;
-}
-
 } // namespace platform

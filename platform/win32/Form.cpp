@@ -1,0 +1,368 @@
+#include "Sys.h"
+#include "Win32Platform.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace platform {
+
+using namespace win32;
+
+namespace {
+
+// A classic Windows frame: 4-pixel borders and a 19-pixel title bar; the layout's outer
+// size less these is the client area, whatever frame this system draws.
+constexpr int kFrameWidth = 8, kFrameHeight = 27;
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr wchar_t kFormClass[] = L"ChessReplayForm";
+constexpr wchar_t kTargetProp[] = L"ChessReplayTarget";
+
+struct ShortCut {
+    WORD key;
+    TShiftState shift;
+    std::function<void()> action;
+};
+
+// The program's forms, with the shortcuts each takes.
+struct FormEntry {
+    TForm* form;
+    std::vector<ShortCut> shortcuts;
+};
+std::vector<FormEntry> forms;
+
+FormEntry* EntryOf(::HWND hwnd) {
+    for (FormEntry& e : forms)
+        if (Hwnd(*e.form) == hwnd) return &e;
+    return nullptr;
+}
+
+TForm* FormOf(::HWND hwnd) {
+    FormEntry* e = EntryOf(hwnd);
+    return e ? e->form : nullptr;
+}
+
+TShiftState ShiftNow() {
+    return static_cast<TShiftState>((GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) |
+                                    (GetKeyState(VK_MENU) < 0 ? ssAlt : 0) |
+                                    (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0));
+}
+
+} // namespace
+
+class TForm::Window {
+public:
+    ::HWND hwnd = nullptr;
+    HICON icon = nullptr;
+    ::HWND announcer = nullptr; // the live region screen readers hear
+};
+
+void win32::SetMessageTarget(::HWND child, TMessageTarget* target) {
+    if (target) SetPropW(child, kTargetProp, target);
+    else RemovePropW(child, kTargetProp);
+}
+
+TMessageTarget* win32::MessageTargetOf(::HWND child) {
+    return static_cast<TMessageTarget*>(GetPropW(child, kTargetProp));
+}
+
+TControl* win32::ControlOf(::HWND hwnd) {
+    return reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+::HWND win32::CreateChild(TForm* owner, const wchar_t* cls, DWORD style, DWORD exStyle) {
+    ::HWND parent = owner ? Hwnd(*owner) : nullptr;
+    ::HWND hwnd = CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                parent ? parent : kMessageOnly, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) throw Exception("Cannot create a control");
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+    return hwnd;
+}
+
+namespace {
+
+LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    TForm* form = FormOf(hwnd);
+    switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_CTLCOLORSTATIC: {
+        ::HWND child = msg == WM_COMMAND    ? reinterpret_cast<::HWND>(lp)
+                     : msg == WM_NOTIFY   ? reinterpret_cast<NMHDR*>(lp)->hwndFrom
+                     : msg == WM_DRAWITEM ? reinterpret_cast<DRAWITEMSTRUCT*>(lp)->hwndItem
+                                          : reinterpret_cast<::HWND>(lp);
+        if (child) {
+            LRESULT result = 0;
+            bool handled = false;
+            Guarded([&] {
+                if (TMessageTarget* t = MessageTargetOf(child))
+                    handled = t->HandleParentMessage(msg, wp, lp, result);
+                else if (TControl* c = ControlOf(child))
+                    handled = HandleControlMessage(c, msg, wp, lp, result);
+            });
+            if (handled) return result;
+        }
+        break;
+    }
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wp);
+        std::vector<std::string> paths;
+        const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n; ++i) {
+            std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+            name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+            const DWORD attributes = GetFileAttributesW(name.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                paths.push_back(Utf8OfWide(name));
+        }
+        DragFinish(drop);
+        // After the drop has ended: the dragging program need not wait for a record to load.
+        if (form && form->OnDropFiles && !paths.empty() && Application)
+            Application->Queue([form, paths] { form->OnDropFiles(paths); });
+        return 0;
+    }
+    case WM_CLOSE:
+        // Nothing may refuse the close; the main window's close ends the message loop.
+        ShowWindow(hwnd, SW_HIDE);
+        if (Application && Application->MainForm() == form) PostQuitMessage(0);
+        return 0;
+    default: break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void RegisterFormClass() {
+    static bool done = false;
+    if (done) return;
+    WNDCLASSW c{};
+    c.lpfnWndProc = FormProc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    c.lpszClassName = kFormClass;
+    RegisterClassW(&c);
+    done = true;
+}
+
+} // namespace
+
+bool win32::PreviewKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    FormEntry* entry = EntryOf(GetAncestor(msg.hwnd, GA_ROOT));
+    if (!entry) return false;
+    TForm* form = entry->form;
+    const auto key = static_cast<WORD>(msg.wParam);
+    const TShiftState shift = ShiftNow();
+    for (const ShortCut& s : entry->shortcuts) {
+        if (s.key != key || s.shift != shift) continue;
+        // A text field keeps its own copy.
+        wchar_t cls[32] = L"";
+        GetClassNameW(GetFocus(), cls, 32);
+        if (key == 'C' && lstrcmpiW(cls, L"Edit") == 0) return false;
+        Guarded(s.action);
+        return true;
+    }
+    if (!form->KeyPreview || !form->OnKeyDown) return false;
+    WORD k = key;
+    Guarded([&] { form->OnKeyDown(form, k, shift); });
+    return k == 0;
+}
+
+TControl::TControl(TForm* owner, TNativeControl* native) : owner_(owner), native_(native) {
+    SetWindowLongPtrW(Hwnd(native), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (!owner) return;
+    owner->AddControl(this);
+    owner->AddComponent(this);
+}
+
+TControl::~TControl() {
+    if (owner_) {
+        owner_->RemoveControl(this);
+        owner_->RemoveComponent(this);
+    }
+    if (::HWND h = Hwnd(native_)) {
+        SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+        ReleaseControlData(h);
+        DestroyWindow(h);
+    }
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    MoveWindow(Hwnd(native_), left, top, std::max(width, 0), std::max(height, 0), TRUE);
+}
+
+namespace {
+RECT ChildRect(::HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+} // namespace
+
+int TControl::Left() const { return ChildRect(Hwnd(native_)).left; }
+int TControl::Top() const { return ChildRect(Hwnd(native_)).top; }
+int TControl::Width() const {
+    const RECT r = ChildRect(Hwnd(native_));
+    return r.right - r.left;
+}
+int TControl::Height() const {
+    const RECT r = ChildRect(Hwnd(native_));
+    return r.bottom - r.top;
+}
+bool TControl::Enabled() const { return IsWindowEnabled(Hwnd(native_)); }
+void TControl::SetEnabled(bool enabled) { EnableWindow(Hwnd(native_), enabled); }
+void TControl::SetTabOrder(int order) { tabOrder_ = order; }
+bool TControl::Focused() const {
+    ::HWND focus = GetFocus();
+    return focus && (focus == Hwnd(native_) || IsChild(Hwnd(native_), focus));
+}
+// Not yet given to screen readers on Windows (Active Accessibility).
+void TControl::SetAccessibleName(std::string_view) {}
+void TControl::SetAccessibleDescription(std::string_view) {}
+
+TForm::TForm() : window_(std::make_unique<Window>()) {
+    RegisterFormClass();
+    window_->hwnd = CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window_->hwnd) throw Exception("Cannot create a window");
+    forms.push_back({this, {}});
+}
+
+TForm::~TForm() {
+    // Last created first, while the window and its children still exist.
+    while (!components_.empty()) {
+        TObject* c = components_.back();
+        components_.pop_back();
+        delete c;
+    }
+    std::erase_if(forms, [this](const FormEntry& e) { return e.form == this; });
+    DestroyWindow(window_->hwnd);
+    if (window_->icon) DestroyIcon(window_->icon);
+}
+
+void TForm::SetCaption(std::string_view cp1251) {
+    SetWindowTextW(window_->hwnd, Wide(cp1251).c_str());
+}
+
+std::string TForm::Caption() const {
+    std::wstring text(GetWindowTextLengthW(window_->hwnd) + 1, L'\0');
+    text.resize(GetWindowTextW(window_->hwnd, text.data(), static_cast<int>(text.size())));
+    return Narrow(text);
+}
+
+void TForm::SetBounds(int left, int top, int outerWidth, int outerHeight) {
+    SetWindowPos(window_->hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetClientSize(outerWidth - kFrameWidth, outerHeight - kFrameHeight);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    RECT r{0, 0, std::max(width, 1), std::max(height, 1)};
+    AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
+    SetWindowPos(window_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void TForm::SetIcon(const TBitmap& icon) {
+    if (icon.Empty()) return;
+    BITMAPV5HEADER h{};
+    h.bV5Size = sizeof h;
+    h.bV5Width = icon.Width();
+    h.bV5Height = -icon.Height();
+    h.bV5Planes = 1;
+    h.bV5BitCount = 32;
+    h.bV5Compression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = GetDC(nullptr);
+    HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits,
+                                      nullptr, 0);
+    ReleaseDC(nullptr, dc);
+    if (!colour) return;
+    std::copy_n(icon.ScanLine(0), std::size_t(icon.Width()) * icon.Height(),
+                static_cast<uint32_t*>(bits));
+    HBITMAP mask = CreateBitmap(icon.Width(), icon.Height(), 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON next = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    if (!next) return;
+    SendMessageW(window_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(next));
+    SendMessageW(window_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(next));
+    if (window_->icon) DestroyIcon(window_->icon);
+    window_->icon = next;
+}
+
+void TForm::Show() {
+    std::vector<TControl*> order;
+    std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(order),
+                 [](TControl* c) { return c->TabOrder() >= 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    // The dialog manager moves the focus in the children's z-order: the tab order.
+    ::HWND after = nullptr; // the top
+    for (TControl* c : order) {
+        ::HWND h = Hwnd(*c);
+        SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) | WS_TABSTOP);
+        SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = h;
+    }
+    if (OnDropFiles) DragAcceptFiles(window_->hwnd, TRUE);
+    ShowWindow(window_->hwnd, SW_SHOW);
+    SetForegroundWindow(window_->hwnd);
+    for (TControl* c : order) {
+        ::HWND h = Hwnd(*c);
+        if (IsWindowEnabled(h)) {
+            SetFocus(h);
+            break;
+        }
+    }
+    UpdateWindow(window_->hwnd);
+}
+
+void TForm::Close() { PostMessageW(window_->hwnd, WM_CLOSE, 0, 0); }
+
+void TForm::Repaint() {
+    // Paints now what is marked for painting (the pixels a drawing changed, a new caption).
+    RedrawWindow(window_->hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+TNativeControl* TForm::Native() const { return NativeOf(window_->hwnd); }
+
+void TForm::Announce(std::string_view cp1251) {
+    // A hidden static whose text screen readers hear as a live region.
+    if (!window_->announcer) {
+        window_->announcer = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, window_->hwnd,
+                                             nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!window_->announcer) return;
+    }
+    SetWindowTextW(window_->announcer, Wide(cp1251).c_str());
+    NotifyWinEvent(0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */, window_->announcer, OBJID_CLIENT,
+                   CHILDID_SELF);
+}
+
+void TForm::AddShortCut(const char* keys, std::function<void()> action) {
+    // "Ctrl+P": modifiers, then one letter or digit.
+    std::string_view k(keys);
+    TShiftState shift = 0;
+    for (;;) {
+        if (k.starts_with("Ctrl+")) shift |= ssCtrl, k.remove_prefix(5);
+        else if (k.starts_with("Shift+")) shift |= ssShift, k.remove_prefix(6);
+        else if (k.starts_with("Alt+")) shift |= ssAlt, k.remove_prefix(4);
+        else break;
+    }
+    if (k.size() != 1) return;
+    if (FormEntry* e = EntryOf(window_->hwnd))
+        e->shortcuts.push_back({static_cast<WORD>(k[0]), shift, std::move(action)});
+}
+
+void TForm::AddControl(TControl* control) { controls_.push_back(control); }
+void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
+void TForm::AddComponent(TObject* component) { components_.push_back(component); }
+void TForm::RemoveComponent(TObject* component) { std::erase(components_, component); }
+
+} // namespace platform

@@ -1,0 +1,188 @@
+#include "CellStore.h"
+#include "Win32Platform.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace platform {
+
+using namespace win32;
+
+namespace {
+constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
+} // namespace
+
+// The cells, and the column widths beside them.
+class TStringGrid::Store : public CellStore {
+public:
+    int defaultWidth = 64;
+    std::vector<int> widths = std::vector<int>(5, 64);
+    Store() : CellStore(5, 5) {}
+    void SetColumns(int n) {
+        SetCols(n);
+        widths.resize(std::size_t(Cols()), defaultWidth);
+    }
+};
+
+// A report list view that asks for its texts (no copy of the cells): row 0 of the store
+// is its header, rows 1.. its items. The current cell is drawn marked.
+class TStringGrid::Model final : public TMessageTarget {
+public:
+    Model(TStringGrid& grid, Store& store) : grid_(grid), store_(store) {}
+
+    ::HWND List() const { return Hwnd(grid_.Native()); }
+
+    // Columns, header texts, widths and the item count as the store has them.
+    void Apply() {
+        ::HWND list = List();
+        auto header = reinterpret_cast<::HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        int shown = header ? Header_GetItemCount(header) : 0;
+        while (shown > store_.Cols()) ListView_DeleteColumn(list, --shown);
+        for (int c = 0; c < store_.Cols(); ++c) {
+            std::wstring text = Wide(store_.Cell(c, 0).substr(0, kShownBytes));
+            LVCOLUMNW col{};
+            col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+            col.pszText = text.data();
+            col.cx = store_.widths[c];
+            col.iSubItem = c;
+            if (c < shown) ListView_SetColumn(list, c, &col);
+            else ListView_InsertColumn(list, c, &col);
+        }
+        const int items = std::max(store_.Rows() - 1, 0);
+        if (items != ListView_GetItemCount(list))
+            ListView_SetItemCountEx(list, items, LVSICF_NOSCROLL);
+        InvalidateRect(list, nullptr, FALSE);
+    }
+
+    bool HandleParentMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) override {
+        if (msg != WM_NOTIFY) return false;
+        auto* n = reinterpret_cast<NMHDR*>(lp);
+        if (n->code == LVN_GETDISPINFOW) {
+            auto& item = reinterpret_cast<NMLVDISPINFOW*>(lp)->item;
+            if (item.mask & LVIF_TEXT) {
+                text_ = Wide(store_.Cell(item.iSubItem, item.iItem + 1).substr(0, kShownBytes));
+                item.pszText = text_.data();
+            }
+            result = 0;
+            return true;
+        }
+        if (n->code == NM_CUSTOMDRAW) {
+            auto* d = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
+            switch (d->nmcd.dwDrawStage) {
+            case CDDS_PREPAINT: result = CDRF_NOTIFYITEMDRAW; return true;
+            case CDDS_ITEMPREPAINT: result = CDRF_NOTIFYSUBITEMDRAW; return true;
+            case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+                const bool current = int(d->nmcd.dwItemSpec) + 1 == grid_.CurrentRow() &&
+                                     d->iSubItem == grid_.CurrentCol();
+                d->clrTextBk = GetSysColor(current ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+                d->clrText = GetSysColor(current ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+                result = CDRF_NEWFONT;
+                return true;
+            }
+            default: result = CDRF_DODEFAULT; return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TStringGrid& grid_;
+    Store& store_;
+    std::wstring text_; // the text last handed out; the list copies it
+};
+
+namespace {
+
+::HWND MakeList(TForm* owner) {
+    ::HWND h = CreateChild(owner, WC_LISTVIEWW,
+                         LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_NOSORTHEADER,
+                         WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(h, LVS_EX_GRIDLINES);
+    return h;
+}
+
+} // namespace
+
+TStringGrid::TStringGrid(TForm* owner)
+    : TControl(owner, NativeOf(MakeList(owner))), store_(std::make_unique<Store>()) {
+    auto model = std::make_unique<Model>(*this, *store_);
+    model_ = model.release();
+    SetMessageTarget(Hwnd(native_), model_);
+    model_->Apply();
+}
+
+TStringGrid::~TStringGrid() {
+    SetMessageTarget(Hwnd(native_), nullptr);
+    delete model_;
+}
+
+int TStringGrid::ColCount() const { return store_->Cols(); }
+int TStringGrid::RowCount() const { return store_->Rows(); }
+
+void TStringGrid::SetColCount(int cols) {
+    store_->SetColumns(cols);
+    model_->Apply();
+}
+
+void TStringGrid::SetRowCount(int rows) {
+    store_->SetRows(std::max(rows, 1));
+    model_->Apply();
+}
+
+void TStringGrid::SetDefaultColWidth(int width) {
+    // The new default replaces every column's own width.
+    store_->defaultWidth = width;
+    std::fill(store_->widths.begin(), store_->widths.end(), width);
+    model_->Apply();
+}
+
+int TStringGrid::ColWidth(int col) const {
+    return col >= 0 && col < store_->Cols() ? store_->widths[col] : store_->defaultWidth;
+}
+
+void TStringGrid::SetColWidth(int col, int width) {
+    if (col < 0 || col >= store_->Cols()) return;
+    store_->widths[col] = width;
+    ListView_SetColumnWidth(Hwnd(native_), col, width);
+}
+
+std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
+
+void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
+    store_->SetCell(col, row, cp1251);
+    if (row == 0) model_->Apply();
+    else ListView_RedrawItems(Hwnd(native_), row - 1, row - 1);
+}
+
+bool TStringGrid::Enabled() const { return enabled_; }
+
+void TStringGrid::SetCurrentCell(int col, int row) {
+    if (row < 1) col = row = 0;
+    if (col == currentCol_ && row == currentRow_) return;
+    const int before = currentRow_;
+    currentCol_ = col;
+    currentRow_ = row;
+    ::HWND list = Hwnd(native_);
+    if (before > 0) ListView_RedrawItems(list, before - 1, before - 1);
+    ShowCurrentCell();
+}
+
+void TStringGrid::ShowCurrentCell() {
+    ::HWND list = Hwnd(native_);
+    if (currentRow_ < 1 || currentRow_ > ListView_GetItemCount(list)) {
+        ListView_EnsureVisible(list, 0, FALSE);
+        return;
+    }
+    ListView_RedrawItems(list, currentRow_ - 1, currentRow_ - 1);
+    ListView_EnsureVisible(list, currentRow_ - 1, FALSE);
+}
+
+int TStringGrid::TopRow() const { return ListView_GetTopIndex(Hwnd(native_)) + 1; }
+
+void TStringGrid::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    EnableWindow(Hwnd(native_), enabled);
+}
+
+} // namespace platform

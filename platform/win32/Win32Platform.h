@@ -1,0 +1,69 @@
+#pragma once
+// Pieces shared by the Win32 back end's own sources.
+#include "Controls.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+// Windows-1251 bytes to UTF-16 and back (a code page table, whatever the system's code page).
+std::wstring Wide(std::string_view cp1251);
+std::string Narrow(std::wstring_view wide); // characters missing from the code page become '?'
+
+// HWND_MESSAGE: the parent of windows that only take messages.
+inline const ::HWND kMessageOnly = reinterpret_cast<::HWND>(static_cast<intptr_t>(-3));
+
+inline ::HWND Hwnd(TNativeControl* native) { return reinterpret_cast<::HWND>(native); }
+inline TNativeControl* NativeOf(::HWND hwnd) { return reinterpret_cast<TNativeControl*>(hwnd); }
+inline ::HWND Hwnd(const TControl& c) { return Hwnd(c.Native()); }
+inline ::HWND Hwnd(const TForm& f) { return Hwnd(f.Native()); }
+
+// The window's font, which every control gets (without it Windows draws the bold System font).
+HFONT WindowFont();
+
+// A child window of the form's client area; its GWLP_USERDATA points back at control.
+::HWND CreateChild(TForm* owner, const wchar_t* cls, DWORD style, DWORD exStyle = 0);
+// The control a child window belongs to, or nullptr.
+TControl* ControlOf(::HWND hwnd);
+
+// Shows an error that escaped a handler in the application's error box.
+void ShowError(const std::exception& e);
+
+// Runs a handler that a window procedure called; its errors go to the error box, since
+// unwinding through the system's frames is not allowed.
+template <class F> void Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowError(e);
+    } catch (...) {
+        ShowError(std::runtime_error("Unknown error"));
+    }
+}
+
+// Messages a child sends its parent (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM), passed back to the
+// control they concern; true when handled, with result set.
+class TMessageTarget {
+public:
+    virtual ~TMessageTarget() = default;
+    virtual bool HandleParentMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) = 0;
+};
+void SetMessageTarget(::HWND child, TMessageTarget* target);
+TMessageTarget* MessageTargetOf(::HWND child);
+
+// Messages of the program's own controls that reach the form: clicks and drawing of the
+// buttons; true when handled, with result set.
+bool HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// Frees what a control's window carries besides itself (its picture).
+void ReleaseControlData(::HWND hwnd);
+
+// The form's handling of a key about to be dispatched: shortcuts, then key preview. True
+// when the key was taken.
+bool PreviewKey(const MSG& msg);
+
+} // namespace platform::win32
