@@ -96,7 +96,8 @@ int TApplication::Run() {
     while ((got = GetMessageW(&m, nullptr, 0, 0)) > 0) {
         if (PreviewKey(m) || PressFocusedButton(m)) continue;
         // Tab and Shift+Tab move the focus in the tab order.
-        if (::HWND root = GetAncestor(m.hwnd, GA_ROOT); root && IsDialogMessageW(root, &m)) continue;
+        if (::HWND root = GetAncestor(m.hwnd, GA_ROOT); root && IsDialogMessageW(root, &m))
+            continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }

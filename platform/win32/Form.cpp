@@ -17,7 +17,8 @@ namespace {
 // A classic Windows frame: 4-pixel borders and a 19-pixel title bar; the layout's outer
 // size less these is the client area, whatever frame this system draws.
 constexpr int kFrameWidth = 8, kFrameHeight = 27;
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr wchar_t kFormClass[] = L"ChessReplayForm";
 constexpr wchar_t kTargetProp[] = L"ChessReplayTarget";
 
@@ -76,8 +77,8 @@ TControl* win32::ControlOf(::HWND hwnd) {
 ::HWND win32::CreateChild(TForm* owner, const wchar_t* cls, DWORD style, DWORD exStyle) {
     ::HWND parent = owner ? Hwnd(*owner) : nullptr;
     ::HWND hwnd = CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                parent ? parent : kMessageOnly, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+                                  parent ? parent : kMessageOnly, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) throw Exception("Cannot create a control");
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
     return hwnd;
@@ -93,9 +94,9 @@ LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM:
     case WM_CTLCOLORSTATIC: {
         ::HWND child = msg == WM_COMMAND    ? reinterpret_cast<::HWND>(lp)
-                     : msg == WM_NOTIFY   ? reinterpret_cast<NMHDR*>(lp)->hwndFrom
-                     : msg == WM_DRAWITEM ? reinterpret_cast<DRAWITEMSTRUCT*>(lp)->hwndItem
-                                          : reinterpret_cast<::HWND>(lp);
+                       : msg == WM_NOTIFY   ? reinterpret_cast<NMHDR*>(lp)->hwndFrom
+                       : msg == WM_DRAWITEM ? reinterpret_cast<DRAWITEMSTRUCT*>(lp)->hwndItem
+                                            : reinterpret_cast<::HWND>(lp);
         if (child) {
             LRESULT result = 0;
             bool handled = false;
@@ -279,8 +280,8 @@ void TForm::SetIcon(const TBitmap& icon) {
     h.bV5Compression = BI_RGB;
     void* bits = nullptr;
     HDC dc = GetDC(nullptr);
-    HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP colour =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, dc);
     if (!colour) return;
     std::copy_n(icon.ScanLine(0), std::size_t(icon.Width()) * icon.Height(),

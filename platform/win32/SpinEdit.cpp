@@ -59,11 +59,11 @@ LRESULT CALLBACK SpinProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: {
         HINSTANCE inst = GetModuleHandleW(nullptr);
         ::HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"0",
-                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
-                                    0, hwnd, reinterpret_cast<HMENU>(1), inst, nullptr);
+                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
+                                      0, hwnd, reinterpret_cast<HMENU>(1), inst, nullptr);
         ::HWND arrows = CreateWindowExW(0, UPDOWN_CLASSW, L"",
-                                      WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
-                                      0, 0, 0, hwnd, reinterpret_cast<HMENU>(2), inst, nullptr);
+                                        WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
+                                        0, 0, 0, hwnd, reinterpret_cast<HMENU>(2), inst, nullptr);
         SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
         SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
         SendMessageW(arrows, UDM_SETRANGE32, 0, 0);
@@ -82,7 +82,8 @@ LRESULT CALLBACK SpinProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (n->code == UDN_DELTAPOS) {
             // Arrows and keys step by one from the value written, whatever the arrows hold.
             const int delta = reinterpret_cast<NMUPDOWN*>(lp)->iDelta;
-            if (delta != 0) SetValueOf(hwnd, static_cast<long long>(ValueOf(hwnd)) + (delta > 0 ? 1 : -1));
+            if (delta != 0)
+                SetValueOf(hwnd, static_cast<long long>(ValueOf(hwnd)) + (delta > 0 ? 1 : -1));
             return 1; // the arrows keep no value of their own
         }
         break;

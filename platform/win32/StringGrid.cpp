@@ -96,8 +96,8 @@ namespace {
 
 ::HWND MakeList(TForm* owner) {
     ::HWND h = CreateChild(owner, WC_LISTVIEWW,
-                         LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_NOSORTHEADER,
-                         WS_EX_CLIENTEDGE);
+                           LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_NOSORTHEADER,
+                           WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(h, LVS_EX_GRIDLINES);
     return h;
 }

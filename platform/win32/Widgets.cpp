@@ -46,7 +46,8 @@ void DrawGlyph(HDC dc, const Glyph& g, int x, int y, bool enabled) {
         } else if (enabled) {
             shown[i] = p;
         } else { // greyed: lighter, without colour
-            const uint32_t lum = ((p >> 16 & 0xFF) * 30 + (p >> 8 & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+            const uint32_t lum =
+                ((p >> 16 & 0xFF) * 30 + (p >> 8 & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
             const uint32_t grey = 128 + lum / 2;
             shown[i] = grey << 16 | grey << 8 | grey;
         }
@@ -102,7 +103,8 @@ void DrawButton(const DRAWITEMSTRUCT& d, bool withCaption) {
     std::wstring text = withCaption ? TextOf(d.hwndItem) : std::wstring();
     SIZE extent{0, 0};
     HGDIOBJ oldFont = SelectObject(dc, WindowFont());
-    if (!text.empty()) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    if (!text.empty())
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     // Picture and caption side by side, 4 pixels apart, centred together.
     const int gap = gw > 0 && !text.empty() ? 4 : 0;
     const int total = gw + gap + extent.cx;
@@ -135,7 +137,8 @@ LRESULT CALLBACK ImageProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (w > 0 && h > 0) Blit(dc, 0, 0, w, h, picture->ScanLine(0));
         // What the picture does not cover shows the form's face.
         HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-        RECT right{w, 0, client.right, client.bottom}, below{0, h, std::min<LONG>(w, client.right), client.bottom};
+        RECT right{w, 0, client.right, client.bottom},
+            below{0, h, std::min<LONG>(w, client.right), client.bottom};
         if (right.left < right.right) FillRect(dc, &right, face);
         if (below.top < below.bottom) FillRect(dc, &below, face);
         EndPaint(hwnd, &ps);
@@ -325,7 +328,8 @@ void Clipboard::SetPicture(const TBitmap& picture) {
         header->biCompression = BI_RGB;
         auto* rows = reinterpret_cast<uint32_t*>(header + 1);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) rows[std::size_t(h - 1 - y) * w + x] = picture.Pixel(x, y) & 0xFFFFFF;
+            for (int x = 0; x < w; ++x)
+                rows[std::size_t(h - 1 - y) * w + x] = picture.Pixel(x, y) & 0xFFFFFF;
         GlobalUnlock(mem);
         if (!SetClipboardData(CF_DIB, mem)) GlobalFree(mem);
     }

@@ -1,0 +1,166 @@
+"""The Windows program under Wine on a virtual X server, driven from outside as a user
+would: started with a record, its board on the screen compared pixel for pixel with the
+Linux build's picture of the same position (chessreplay-render --at K), after Right
+presses and a Step click; its status line and the wrong-piece box read by a second program
+(window-probe.exe) under the same Wine server."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(HERE, "..", "..", "tools")
+ARGS = None
+SIDE = 417
+RECORD = "morphy-opera-1858.txt"
+# Кg1-f3 with no knight on g1 after 1. e2-e4; e7-e5: the third half-move names a wrong piece.
+WRONG = "e2-e4; e7-e5\r\nКe1-f3; Кb8-c6\r\n".encode("cp1251")
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, capture_output=True, **kw)
+
+
+class WindowUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="chessreplay-wine-window.")
+        out = run([os.path.join(TOOLS, "xvfb.sh")], text=True).stdout.split()
+        cls.display, cls.xvfb = out[0], int(out[1])
+        cls.env = dict(os.environ, DISPLAY=cls.display)
+        # The program reads its pictures from its working folder: a folder with the 19
+        # pictures and the records, as the build folder has them.
+        cls.folder = os.path.join(cls.tmp, "Партии")
+        shutil.copytree(ARGS.data, cls.folder)
+        with open(os.path.join(cls.folder, "wrong.txt"), "wb") as f:
+            f.write(WRONG)
+        cls.expected = {}
+        for k in range(4):
+            png = os.path.join(cls.tmp, f"at{k}.png")
+            run([ARGS.render, os.path.join(ARGS.data, RECORD), "--pictures", ARGS.data,
+                 "--at", str(k), "-o", png])
+            cls.expected[k] = cls.rgb(png)
+
+    @classmethod
+    def tearDownClass(cls):
+        os.kill(cls.xvfb, 15)
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @staticmethod
+    def rgb(path, crop=None):
+        cmd = ["convert", path]
+        if crop:
+            cmd += ["-crop", crop, "+repage"]
+        return run(cmd + ["-depth", "8", "rgb:-"]).stdout
+
+    def start(self, record):
+        p = subprocess.Popen(["wine", ARGS.exe, record], cwd=self.folder, env=self.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, p)
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                self.wid = found[0]
+                return p
+            time.sleep(0.2)
+        self.fail("no window Form1 appeared")
+
+    def stop(self, p):
+        p.kill()
+        p.wait()
+
+    def probe(self, *args):
+        out = subprocess.run(["wine", ARGS.probe, *args], env=self.env, capture_output=True,
+                             timeout=60).stdout.decode("utf-8")
+        return [line.split("\t") for line in out.splitlines() if line.count("\t") == 2]
+
+    def status(self):
+        for kind, cls, text in self.probe():
+            if kind == "child" and cls == "ChessReplayPanel":
+                return text
+        return None
+
+    def wait_for(self, what, pred, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = pred()
+            if value:
+                return value
+            time.sleep(0.3)
+        self.fail(f"waited in vain for {what}")
+
+    def board(self):
+        geometry = run(["xdotool", "getwindowgeometry", "--shell", self.wid], env=self.env,
+                       text=True).stdout
+        pos = dict(line.split("=") for line in geometry.split())
+        shot = os.path.join(self.tmp, "screen.png")
+        run(["import", "-window", "root", shot], env=self.env)
+        return self.rgb(shot, f"{SIDE}x{SIDE}+{pos['X']}+{pos['Y']}")
+
+    def assert_board(self, k):
+        # The last frame may still be on its way to the screen.
+        deadline = time.time() + 10
+        while True:
+            got = self.board()
+            if got == self.expected[k] or time.time() > deadline:
+                break
+            time.sleep(0.3)
+        differing = sum(1 for i in range(0, len(got), 3) if got[i:i + 3] != self.expected[k][i:i + 3])
+        self.assertEqual(differing, 0, f"pixels differing from the position after {k} half-moves")
+
+    def key(self, name):
+        run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env)
+        run(["xdotool", "key", name], env=self.env)
+
+    def test_start_right_presses_and_step_as_on_linux(self):
+        self.start(RECORD)
+        self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+        self.assert_board(0)
+        self.key("Right")
+        self.wait_for("white's half-move", lambda: self.status() == "Ход №1 : черные.")
+        self.assert_board(1)
+        self.key("Right")
+        self.wait_for("black's half-move", lambda: self.status() == "Ход №2 : белые.")
+        self.assert_board(2)
+        # Step: the third picture button, at (536, 288) in the window, 35 pixels wide.
+        run(["xdotool", "mousemove", "--window", self.wid, "553", "305", "click", "1"],
+            env=self.env)
+        self.wait_for("the Step click", lambda: self.status() == "Ход №2 : черные.")
+        self.assert_board(3)
+        texts = [t for kind, cls, t in self.probe() if kind == "child"]
+        for text in ["Открыть", "Выход", "Скорость анимации:", "50"]:
+            self.assertIn(text, texts)
+
+    def test_wrong_piece_box_has_its_text_as_caption(self):
+        self.start("wrong.txt")
+        self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+        for _ in range(3):
+            self.key("Right")
+            time.sleep(0.8)
+        box = self.wait_for("the box", lambda: [w for w in self.probe() if w[0] == "window"
+                                                and w[1] == "#32770"])
+        caption = "ОШИБКА: не верно указана фигура"
+        self.assertEqual(box[0][2], caption)
+        texts = [t for kind, cls, t in self.probe() if kind == "child" and cls == "Static"]
+        self.assertIn(caption, texts)
+        self.probe("ok")
+        # Stop after the box: the start position again.
+        self.wait_for("the box to close", lambda: not [w for w in self.probe() if w[1] == "#32770"])
+        self.wait_for("the restart", lambda: self.status() == "Ход №1 : белые.")
+        self.assert_board(0)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    for name in ["exe", "probe", "render", "data"]:
+        parser.add_argument("--" + name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.exe = os.path.abspath(ARGS.exe)
+    ARGS.probe = os.path.abspath(ARGS.probe)
+    unittest.main(argv=[sys.argv[0]] + rest)
