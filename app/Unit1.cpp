@@ -19,6 +19,16 @@ namespace {
 constexpr auto kDecodeError = cp1251::Lit("ОШИБКА: не удается расшифровать файл");
 constexpr auto kWrongPiece = cp1251::Lit("ОШИБКА: не верно указана фигура");
 
+constexpr auto kKeysCaption = cp1251::Lit("Клавиши");
+constexpr auto kKeysText = cp1251::Lit("Стрелка вправо — следующий полуход (Шаг)\n"
+                                       "Стрелка влево — на полуход назад\n"
+                                       "Home — к началу партии (Стоп)\n"
+                                       "End — к последней позиции записи\n"
+                                       "Ctrl+P — воспроизведение или пауза\n"
+                                       "Ctrl+C — копировать доску в буфер обмена\n"
+                                       "Ctrl+O — открыть запись партии\n"
+                                       "F1 — эта справка");
+
 // A picture compiled into the program, by its file name.
 std::unique_ptr<TBitmap> Picture(std::string_view name) {
     for (const Resource& r : Resources())
@@ -118,6 +128,8 @@ TForm1::TForm1() {
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     AddShortCut("Ctrl+P", [this] { PlayOrPause(); });
     AddShortCut("Ctrl+C", [this] { CopyBoard(); });
+    AddShortCut("Ctrl+O", [this] { OpenByKey(); });
+    AddShortCut("F1", [this] { ShowKeys(); });
 
     Timer1 = new TTimer(this);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
@@ -187,6 +199,7 @@ void TForm1::BitBtn1Click(TObject*) {
 }
 
 void TForm1::OpenRecord(const std::string& fileName) {
+    OpenDialog1->SetFileName(fileName); // the dialog opens where this record is
     if (Parce(fileName)) {
         SetPlaybackEnabled(true);
         chess::ResetGame(Game);
@@ -273,6 +286,7 @@ void TForm1::Animate(std::span<const view::MovingPiece> pieces) {
     DrawField();
     view::RunFrames(Image1->Picture(), Image1->Width(), Image1->Height(), Pictures, pieces, pause,
                     [] { Form1->Repaint(); });
+    DropHeldKeys(); // a key held during the slide steps on from now, not by its queued repeats
 }
 
 void TForm1::DrawTurn(int index) {
@@ -332,6 +346,15 @@ void TForm1::PlayOrPause() {
     if (!SpeedButton5->Enabled()) return;
     if (Game.AutoPlay == 1) SpeedButton3Click(this);
     else SpeedButton2Click(this);
+}
+
+void TForm1::OpenByKey() {
+    if (BitBtn1->Enabled()) BitBtn1Click(this);
+}
+
+void TForm1::ShowKeys() {
+    if (!BitBtn1->Enabled()) return;
+    MessageBoxA(Native(), kKeysText.c_str(), kKeysCaption.c_str(), MB_OK); // modal, like a dialog
 }
 
 void TForm1::CopyBoard() { Clipboard::SetPicture(Image1->Picture()); }

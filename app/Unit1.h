@@ -52,6 +52,10 @@ public:
     void PlayOrPause();
     // The board picture to the clipboard (Ctrl+C).
     void CopyBoard();
+    // "Открыть" by its key (Ctrl+O), and the box that lists the keys (F1): both only
+    // while "Открыть" can be clicked.
+    void OpenByKey();
+    void ShowKeys();
 
 private:
     void Animate(std::span<const view::MovingPiece> pieces);

@@ -75,8 +75,13 @@ public:
     void SetBounds(int left, int top, int outerWidth, int outerHeight);
     void SetClientSize(int width, int height);
     void SetIcon(const TBitmap& icon);
-    // Shows the window and gives the focus to the first enabled tab stop.
+    // Shows the window, kept on its screen's available area (see FitOnScreen), and gives
+    // the focus to the first enabled tab stop.
     void Show();
+    // Keeps the stored place when the whole window fits on the available area of the screen
+    // it is on (else the primary screen); otherwise moves it just enough, and when it is
+    // larger than that area, to the area's top-left corner.
+    void FitOnScreen();
     // Asks the window to close; the main window's close ends the application.
     void Close();
     // Paints the whole window now, before returning.
@@ -90,11 +95,16 @@ public:
     // control that has the focus; auto-repeated presses too.
     bool KeyPreview = false;
     TKeyEvent OnKeyDown;
+    // Auto-repeated key presses made until now (a key held down) are dropped when they
+    // arrive, for any control of the window: called when a handler that held up the
+    // window's input (an animation) ends, so a held key does not queue up work.
+    void DropHeldKeys();
     // Has a running screen reader say text (Windows-1251) without moving the focus: a
     // notification that appears, which screen readers present wherever the focus is.
     void Announce(std::string_view cp1251);
     // A key combination such as "Ctrl+C" that runs action while the window is active,
-    // whatever keyboard layout is chosen; a focused control that takes the combination
+    // whatever keyboard layout is chosen (a layout without Latin letters: by the key's
+    // place); a focused control that takes the combination
     // itself (a text field's copy) keeps it.
     void AddShortCut(const char* keys, std::function<void()> action);
     TNativeControl* Native() const;
@@ -236,7 +246,7 @@ private:
 };
 
 // The file-open dialog, opening in the working folder the first time and then in
-// the folder of the file chosen last.
+// the folder of the file chosen or set last.
 class TOpenDialog : public TObject {
 public:
     explicit TOpenDialog(TForm* owner);
@@ -248,6 +258,9 @@ public:
     bool Execute();
     // The chosen path, in the system's file-name encoding.
     const std::string& FileName() const { return fileName_; }
+    // A file opened another way (relative paths: to the working folder): the next
+    // dialog opens in its folder, as after choosing it here.
+    void SetFileName(const std::string& path);
 
 private:
     TForm* owner_;

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace platform {
@@ -50,10 +54,33 @@ bool TOpenDialog::Execute() {
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
-    fileName_ = QFile::encodeName(files.first()).toStdString();
-    folder_ = QFile::encodeName(QFileInfo(files.first()).absolutePath()).toStdString();
+    SetFileName(QFile::encodeName(files.first()).toStdString());
     return true;
 }
+
+void TOpenDialog::SetFileName(const std::string& path) {
+    fileName_ = path;
+    folder_ = QFile::encodeName(
+                  QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath())
+                  .toStdString();
+}
+
+namespace {
+
+// As Windows' own box: wide enough for its whole caption in the title bar (the desktop's
+// title font, bold as most draw it), with room for the bar's icon and up to three buttons,
+// each about as wide as the bar is high.
+void FitCaption(QMessageBox& box) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics title(font);
+    const int width = title.horizontalAdvance(box.windowTitle()) + 4 * (title.height() + 8);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     auto* parent = WidgetOf(static_cast<TNativeControl*>(owner));
@@ -65,6 +92,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok); // Return closes the box
     box.setEscapeButton(ok);
+    FitCaption(box);
     if (parent) {
         box.exec();
         return IDOK;

@@ -9,15 +9,20 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScreen>
 #include <QShortcut>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string_view>
 
 namespace platform {
 
@@ -80,6 +85,50 @@ WORD VirtualKey(int key) {
     return 0;
 }
 
+// The Latin letter on a key by its place, for a layout with no Latin letters (Russian alone):
+// X11's and Wayland's key codes are the Linux input codes + 8, the same on every layout.
+int LetterAtKey(quint32 scanCode) {
+    static constexpr struct {
+        quint32 first;
+        const char* letters;
+    } kRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+    for (const auto& row : kRows) {
+        const std::string_view letters(row.letters);
+        if (scanCode >= row.first && scanCode < row.first + letters.size())
+            return Qt::Key_A + (letters[scanCode - row.first] - 'A');
+    }
+    return 0;
+}
+
+bool IsLatinLetter(int key) { return key >= Qt::Key_A && key <= Qt::Key_Z; }
+
+// Milliseconds on this process's clock.
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When a key was pressed, on NowMs's clock. An event carries the window system's time
+// (32 bits of milliseconds); the smallest difference seen between the two clocks is that
+// of a press handled as soon as it came, and a larger one is the time the press waited.
+class PressClock {
+public:
+    int64_t PressedAt(const QKeyEvent& press) {
+        const int64_t now = NowMs();
+        if (press.timestamp() == 0) return now; // made up, not from the window system
+        const uint32_t offset =
+            static_cast<uint32_t>(now) - static_cast<uint32_t>(press.timestamp());
+        if (!known_ || static_cast<int32_t>(offset - offset_) < 0) offset_ = offset;
+        known_ = true;
+        return now - static_cast<uint32_t>(offset - offset_);
+    }
+
+private:
+    bool known_ = false;
+    uint32_t offset_ = 0;
+};
+
 TShiftState Shift(Qt::KeyboardModifiers m) {
     return static_cast<TShiftState>((m & Qt::ShiftModifier ? ssShift : 0) |
                                     (m & Qt::AltModifier ? ssAlt : 0) |
@@ -102,11 +151,15 @@ public:
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !form_->KeyPreview || !form_->OnKeyDown)
-            return false;
+        if (event->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(target);
         if (!widget || widget->window() != this) return false;
         auto* press = static_cast<QKeyEvent*>(event);
+        // A key held down while a long handler ran: its repeats from then are stale.
+        const int64_t pressed = clock_.PressedAt(*press);
+        if (press->isAutoRepeat() && pressed <= dropHeldUntil_) return true;
+        if (ShortCutAtKey(widget, *press)) return true;
+        if (!form_->KeyPreview || !form_->OnKeyDown) return false;
         WORD key = VirtualKey(press->key());
         if (key == 0) return false;
         detail::Guarded([&] { form_->OnKeyDown(form_, key, Shift(press->modifiers())); });
@@ -132,7 +185,35 @@ protected:
         if (Application && Application->MainForm() == form_) QCoreApplication::exit(0);
     }
 
+public:
+    void DropHeldKeys() { dropHeldUntil_ = NowMs(); }
+    void AddShortCut(QShortcut* shortcut) { shortcuts_.push_back(shortcut); }
+
 private:
+    // A combination whose key gives no Latin letter on this layout (Ctrl+з on the P key of a
+    // Russian layout) runs the shortcut of the letter at that key's place; a focused control
+    // that takes the Latin combination itself gets it instead.
+    bool ShortCutAtKey(QWidget* target, const QKeyEvent& press) {
+        const Qt::KeyboardModifiers mods = press.modifiers();
+        if (!(mods & Qt::ControlModifier) || IsLatinLetter(press.key())) return false;
+        const int letter = LetterAtKey(press.nativeScanCode());
+        if (letter == 0) return false;
+        const QKeyCombination combination(mods, static_cast<Qt::Key>(letter));
+        for (QShortcut* shortcut : shortcuts_) {
+            if (!shortcut->isEnabled() || shortcut->key() != QKeySequence(combination)) continue;
+            QKeyEvent latin(QEvent::KeyPress, letter, mods, press.nativeScanCode(),
+                            press.nativeVirtualKey(), press.nativeModifiers(), QString(),
+                            press.isAutoRepeat(), press.count());
+            QKeyEvent override(QEvent::ShortcutOverride, letter, mods);
+            override.ignore();
+            QCoreApplication::sendEvent(target, &override);
+            if (override.isAccepted()) QCoreApplication::sendEvent(target, &latin);
+            else emit shortcut->activated();
+            return true;
+        }
+        return false;
+    }
+
     // The local files among dropped things, folders and anything else left out.
     static std::vector<std::string> Files(const QMimeData* data) {
         std::vector<std::string> paths;
@@ -150,6 +231,9 @@ private:
     }
 
     TForm* form_;
+    PressClock clock_;
+    int64_t dropHeldUntil_ = std::numeric_limits<int64_t>::min();
+    std::vector<QShortcut*> shortcuts_;
 
 public:
     QWidget* announcer = nullptr; // made at the first announcement
@@ -191,6 +275,7 @@ void TForm::Show() {
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
 
+    FitOnScreen();
     window_->show();
     window_->activateWindow();
     for (TControl* c : order) {
@@ -201,6 +286,22 @@ void TForm::Show() {
         }
     }
 }
+
+void TForm::FitOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(window_->pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Qt's coordinates: at a higher density the area is smaller by the scale factor.
+    const QRect area = screen->availableGeometry();
+    const QSize outer = window_->size() + QSize(kFrameWidth, kFrameHeight);
+    auto fit = [](int at, int size, int first, int end) {
+        return std::max(first, std::min(at, end - size)); // the top-left corner wins
+    };
+    window_->move(fit(window_->x(), outer.width(), area.left(), area.left() + area.width()),
+                  fit(window_->y(), outer.height(), area.top(), area.top() + area.height()));
+}
+
+void TForm::DropHeldKeys() { window_->DropHeldKeys(); }
 
 void TForm::Close() { window_->close(); }
 void TForm::Repaint() {
@@ -248,6 +349,7 @@ void TForm::Announce(std::string_view cp1251) {
 void TForm::AddShortCut(const char* keys, std::function<void()> action) {
     auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), window_.get());
     shortcut->setContext(Qt::WindowShortcut);
+    window_->AddShortCut(shortcut);
     QObject::connect(shortcut, &QShortcut::activated, shortcut,
                      [action = std::move(action)] { detail::Guarded(action); });
 }

@@ -44,11 +44,15 @@ bool TOpenDialog::Execute() {
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     // The dialog runs a loop of its own; the timer's ticks go on inside it.
     if (!GetOpenFileNameW(&ofn)) return false;
-    const std::wstring chosen(path.data());
-    fileName_ = Utf8OfWide(chosen);
-    const std::size_t slash = chosen.find_last_of(L"\\/");
-    folder_ = slash == std::wstring::npos ? std::string() : Utf8OfWide(chosen.substr(0, slash));
+    SetFileName(Utf8OfWide(path.data()));
     return true;
+}
+
+void TOpenDialog::SetFileName(const std::string& path) {
+    fileName_ = path;
+    const std::string full = FullPath(path); // relative paths: to the working folder
+    const std::size_t slash = full.find_last_of("\\/");
+    folder_ = slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
 int MessageBoxA(platform::HWND owner, const char* text, const char* caption, UINT type) {

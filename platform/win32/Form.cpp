@@ -34,6 +34,9 @@ struct FormEntry {
     std::vector<ShortCut> shortcuts;
 };
 std::vector<FormEntry> forms;
+// Held-key repeats posted up to this time are dropped (see DropHeldKeys).
+DWORD dropHeldUntil = 0;
+bool dropping = false;
 
 FormEntry* EntryOf(::HWND hwnd) {
     for (FormEntry& e : forms)
@@ -156,6 +159,9 @@ bool win32::PreviewKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     FormEntry* entry = EntryOf(GetAncestor(msg.hwnd, GA_ROOT));
     if (!entry) return false;
+    // Bit 30: the key was down before, a repeat of a key held down.
+    const bool repeat = (msg.lParam & (1L << 30)) != 0;
+    if (dropping && repeat && static_cast<LONG>(msg.time - dropHeldUntil) <= 0) return true;
     TForm* form = entry->form;
     const auto key = static_cast<WORD>(msg.wParam);
     const TShiftState shift = ShiftNow();
@@ -313,6 +319,7 @@ void TForm::Show() {
         after = h;
     }
     if (OnDropFiles) DragAcceptFiles(window_->hwnd, TRUE);
+    FitOnScreen();
     ShowWindow(window_->hwnd, SW_SHOW);
     SetForegroundWindow(window_->hwnd);
     for (TControl* c : order) {
@@ -323,6 +330,28 @@ void TForm::Show() {
         }
     }
     UpdateWindow(window_->hwnd);
+}
+
+void TForm::DropHeldKeys() {
+    dropHeldUntil = GetTickCount();
+    dropping = true;
+}
+
+void TForm::FitOnScreen() {
+    RECT r;
+    GetWindowRect(window_->hwnd, &r);
+    MONITORINFO m{};
+    m.cbSize = sizeof m;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), &m)) return;
+    const RECT& area = m.rcWork;
+    // Each axis: moved just enough to fit, the top-left corner kept visible when too large.
+    auto fit = [](LONG start, LONG size, LONG lo, LONG hi) {
+        return std::max(lo, std::min(start, hi - size));
+    };
+    const LONG left = fit(r.left, r.right - r.left, area.left, area.right);
+    const LONG top = fit(r.top, r.bottom - r.top, area.top, area.bottom);
+    if (left != r.left || top != r.top)
+        SetWindowPos(window_->hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void TForm::Close() { PostMessageW(window_->hwnd, WM_CLOSE, 0, 0); }
@@ -356,9 +385,13 @@ void TForm::AddShortCut(const char* keys, std::function<void()> action) {
         else if (k.starts_with("Alt+")) shift |= ssAlt, k.remove_prefix(4);
         else break;
     }
-    if (k.size() != 1) return;
+    WORD key = 0;
+    if (k.size() == 1) key = static_cast<WORD>(k[0]); // a letter or digit: its own code
+    else if (k.size() <= 3 && k[0] == 'F' && k[1] >= '1' && k[1] <= '9')
+        key = static_cast<WORD>(VK_F1 + std::stoi(std::string(k.substr(1))) - 1);
+    if (key == 0) return;
     if (FormEntry* e = EntryOf(window_->hwnd))
-        e->shortcuts.push_back({static_cast<WORD>(k[0]), shift, std::move(action)});
+        e->shortcuts.push_back({key, shift, std::move(action)});
 }
 
 void TForm::AddControl(TControl* control) { controls_.push_back(control); }

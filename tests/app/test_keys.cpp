@@ -2,10 +2,14 @@
 #include "Move.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -217,4 +221,114 @@ TEST_F(FormTest, CtrlCCopiesTheBoardAndChangesNothingElse) {
     EXPECT_EQ(copied.size(), QSize(417, 417));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), ImageOf(Form1->Image1->Picture()));
     EXPECT_EQ(Take(), before);
+}
+
+namespace {
+
+// A key press as the window system sends it: with its time and, for a key held down, as a repeat.
+void SendKey(QWidget* target, int key, ulong timestamp, bool autoRepeat) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+    press.setTimestamp(timestamp);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+TEST_F(FormTest, RepeatsOfAKeyHeldDuringASlideAreDropped) {
+    platform::SetSleepHook(
+        [](platform::DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    Start();
+    ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
+    Form1->SpinEdit1->SetValue(250); // 4 ms a frame: a slide takes 100 ms
+    Focus(Form1->BitBtn1);
+    QWidget* target = QApplication::focusWidget();
+    QElapsedTimer clock;
+    clock.start();
+    const ulong t0 = 500000; // the window system's clock at the first press
+    SendKey(target, Qt::Key_Right, t0, false);
+    const qint64 slide = clock.elapsed();
+    ASSERT_GE(slide, 90);
+    EXPECT_EQ(chess::HalfMoveIndex(Game), 1);
+    // The repeats the held key made meanwhile arrive after the slide: dropped.
+    for (ulong t = t0 + 30; t + 10 < t0 + static_cast<ulong>(slide); t += 30)
+        SendKey(target, Qt::Key_Right, t, true);
+    EXPECT_EQ(chess::HalfMoveIndex(Game), 1);
+    // A repeat made now steps on, and a separate press made during the slide waits its turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // "now": clearly after the slide
+    SendKey(target, Qt::Key_Right, t0 + static_cast<ulong>(clock.elapsed()), true);
+    EXPECT_EQ(chess::HalfMoveIndex(Game), 2);
+    SendKey(target, Qt::Key_Right, t0 + 50, false);
+    EXPECT_EQ(chess::HalfMoveIndex(Game), 3);
+}
+
+TEST_F(FormTest, CtrlOOpensARecordAndF1ListsTheKeysWhileOpenCanBeClicked) {
+    Start();
+    Focus(Form1->BitBtn1);
+    auto press = [](int key, Qt::KeyboardModifiers mods) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), mods);
+    };
+    const auto answered =
+        testutil::AnswerFileDialog(QString::fromStdString(Record("k.txt", kRecord)));
+    Form1->BitBtn1->SetEnabled(false);
+    BoxAnswerer boxes;
+    press(Qt::Key_O, Qt::ControlModifier);
+    press(Qt::Key_F1, Qt::NoModifier);
+    testutil::ProcessEventsFor(50);
+    EXPECT_FALSE(*answered);
+    EXPECT_TRUE(boxes.Seen.empty());
+    Form1->BitBtn1->SetEnabled(true);
+    press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(Form1->SpeedButton5->Enabled()); // the record loaded
+    Focus(Form1->SpinEdit1);                     // from any control
+    press(Qt::Key_F1, Qt::NoModifier);
+    ASSERT_EQ(boxes.Seen.size(), 1u);
+    EXPECT_EQ(boxes.Seen[0].Title, Cp("Клавиши"));
+    for (const char* line : {"Стрелка вправо — следующий полуход (Шаг)", "Ctrl+P — воспроизведение",
+                             "Ctrl+O — открыть запись партии", "F1 — эта справка"})
+        EXPECT_NE(boxes.Seen[0].Text.find(Cp(line)), std::string::npos) << line;
+}
+
+namespace {
+
+// Ctrl and a key on a Russian layout without Latin letters: Qt names the Cyrillic letter,
+// the key code tells the key's place. As in QTest, a shortcut for the named key goes first.
+// Qt names a Cyrillic letter's key by the capital's code point.
+constexpr int kZe = 0x0417, kEs = 0x0421, kShcha = 0x0429, kVe = 0x0412;
+
+void PressCtrlAtKey(int cyrillicKey, quint32 keyCode) {
+    WidgetOf(*Form1)->activateWindow(); // a dialog may have taken the activation
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : WidgetOf(*Form1);
+    if (qt_sendShortcutOverrideEvent(target, 0, cyrillicKey, Qt::ControlModifier)) return;
+    QKeyEvent press(QEvent::KeyPress, cyrillicKey, Qt::ControlModifier, keyCode, 0, 0);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+TEST_F(FormTest, ShortCutsByTheKeysPlaceOnALayoutWithoutLatinLetters) {
+    Start();
+    ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
+    Focus(Form1->BitBtn1);
+    PressCtrlAtKey(kZe, 33); // the P key
+    EXPECT_EQ(Game.AutoPlay, 1);
+    PressCtrlAtKey(kZe, 33);
+    EXPECT_EQ(Game.AutoPlay, 0);
+    QGuiApplication::clipboard()->clear();
+    PressCtrlAtKey(kEs, 54); // the C key
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(417, 417));
+    const auto answered = testutil::AnswerFileDialog(QString()); // cancelled
+    PressCtrlAtKey(kShcha, 32);                                  // the O key
+    EXPECT_TRUE(*answered);
+    PressCtrlAtKey(kVe, 40); // the D key: no shortcut
+    EXPECT_EQ(Game.AutoPlay, 0);
+    // The speed field takes Ctrl+C itself: it copies its text, not the board.
+    Focus(Form1->SpinEdit1);
+    auto* edit = WidgetOf(*Form1->SpinEdit1)->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    PressCtrlAtKey(kEs, 54);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "50");
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }

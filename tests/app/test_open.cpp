@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 #include "FormFixture.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -260,4 +263,51 @@ TEST_F(FormTest, TheDialogSpeaksRussianListsRecordsFirstAndReturnsToTheLastFolde
                                [&](QFileDialog* d) { folder = d->directory().absolutePath(); });
     Form1->BitBtn1Click(Form1);
     EXPECT_EQ(folder.toStdString(), (dir_ / "games").string()); // then where the last record was
+}
+
+// However a record was opened, the next dialog opens in its folder.
+TEST_F(FormTest, TheDialogOpensInTheFolderOfTheRecordOpenedLast) {
+    Start();
+    for (const char* sub : {"named", "dropped", "chosen"}) fs::create_directory(dir_ / sub);
+    auto dialogFolder = [] {
+        QString folder;
+        testutil::AnswerFileDialog(QString(), 0,
+                                   [&](QFileDialog* d) { folder = d->directory().absolutePath(); });
+        Form1->BitBtn1Click(Form1);
+        return folder.toStdString();
+    };
+    Record("named/a.txt", kOpera);
+    Form1->OpenRecord("named/a.txt"); // as from the command line, relative to the working folder
+    ASSERT_TRUE(Form1->SpeedButton5->Enabled());
+    EXPECT_EQ(dialogFolder(), (dir_ / "named").string());
+    ASSERT_TRUE(Drop({Record("dropped/b.txt", kOpera)}));
+    EXPECT_EQ(dialogFolder(), (dir_ / "dropped").string());
+    ASSERT_TRUE(Open(Record("chosen/c.txt", kOpera)).empty());
+    EXPECT_EQ(dialogFolder(), (dir_ / "chosen").string());
+    {
+        BoxAnswerer boxes; // a record that fails still sets the folder, as the dialog does
+        Form1->OpenRecord(Record("named/bad.txt", "O-O; e7-e5\r\n"));
+        EXPECT_EQ(boxes.Seen.size(), 1u);
+    }
+    EXPECT_EQ(dialogFolder(), (dir_ / "named").string());
+}
+
+// As Windows' own boxes: the title bar has room for the whole caption.
+TEST_F(FormTest, BoxesAreWideEnoughForTheirCaption) {
+    Start();
+    int width = 0, caption = 0;
+    BoxAnswerer boxes;
+    boxes.WhileOpen = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+                font.setBold(true);
+                width = box->width();
+                caption = QFontMetrics(font).horizontalAdvance(box->windowTitle());
+            }
+    };
+    Form1->OpenRecord(Record("bad.txt", "O-O; e7-e5\r\n"));
+    ASSERT_EQ(boxes.Seen.size(), 1u);
+    EXPECT_GT(caption, 0);
+    EXPECT_GE(width, caption + 64); // and the bar's icon and buttons
 }

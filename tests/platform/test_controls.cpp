@@ -7,7 +7,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 using namespace platform;
@@ -71,6 +73,32 @@ TEST(TForm, PlacesItsClientAreaInsideAClassicFrame) {
     EXPECT_EQ(w.spin->Left(), 544);
     EXPECT_EQ(w.spin->Top(), 360);
     EXPECT_EQ(w.spin->Width(), 89);
+}
+
+// On the tests' screen of 1280 x 1024 (support/offscreen-screen.json), with the frame of
+// 8 x 27 that the outer size counts.
+TEST(TForm, KeptOnTheScreenMovedJustEnoughToFit) {
+    Window w;
+    QWidget* win = WidgetOf(w.form);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 1024));
+    struct Case {
+        QPoint stored;
+        QSize client;
+        QPoint shown;
+    };
+    const std::vector<Case> cases = {
+        {{238, 131}, {647, 430}, {238, 131}},  // fits: kept
+        {{1000, 900}, {647, 430}, {625, 567}}, // past the right and bottom edges
+        {{-50, -20}, {647, 430}, {0, 0}},      // past the left and top edges
+        {{300, 100}, {1400, 900}, {0, 97}},    // wider than the screen: its left edge shows
+        {{300, 100}, {2000, 1500}, {0, 0}},    // larger: the top-left corner shows
+    };
+    for (const Case& c : cases) {
+        win->move(c.stored);
+        w.form.SetClientSize(c.client.width(), c.client.height());
+        w.form.FitOnScreen();
+        EXPECT_EQ(win->pos(), c.shown) << c.stored.x() << ',' << c.stored.y();
+    }
 }
 
 TEST(TForm, UsesTheLayoutFontInEveryControl) {

@@ -143,6 +143,76 @@ class WindowTest(unittest.TestCase):
         self.expect_board(xwin.replay(["e2-e4;"]), timeout=20)
         self.assertEqual(self.p.proc.poll(), None)
 
+    def test_a_held_key_does_not_queue_up_slides(self):
+        # Knights back and forth: more half-moves than the held key can step through.
+        self.open_record(write_record(["Кg1-f3; Кg8-f6", "Кf3-g1; Кf6-g8"] * 30))
+        self.set_speed(50)  # 20 ms a frame: 0.5 s a half-move
+        self.p.key("Tab")  # out of the speed field
+        self.p.run_keys("keydown", "Right")
+        time.sleep(3)  # the key repeats many times a second, far faster than the slides
+        self.p.run_keys("keyup", "Right")
+        self.p.key("Home")
+        # Home comes after the slide under way at most, not after the queued repeats.
+        self.expect_board(xwin.initial_field(), timeout=1.5)
+        # and the held key did step while it was down
+        self.p.key("End")
+        self.expect_board(xwin.replay(["Кg1-f3; Кg8-f6", "Кf3-g1; Кf6-g8"] * 30))
+
+    def test_the_window_stays_on_a_screen_of_higher_density(self):
+        screen = (1280, 1024)
+        _, _, width, height = self.p.geometry()
+        self.assertEqual(self.p.origin, (238, 131))  # the stored place, where the window fits
+        self.p.kill()
+        for factor in ("1.5", "2"):
+            self.p = xwin.Program(EXE, extra_env={"QT_SCALE_FACTOR": factor})
+            x, y, w, h = self.p.geometry()
+            self.assertGreater(w, width)
+            self.assertGreaterEqual(min(x, y), 0, factor)  # the top-left corner is on the screen
+            if w <= screen[0]:
+                self.assertLessEqual(x + w, screen[0], factor)
+            self.assertLessEqual(y + h, screen[1], factor)
+            self.p.kill()
+
+    def test_run_passes_its_arguments_to_the_program(self):
+        if os.path.realpath(EXE) != os.path.realpath(os.path.join(xwin.ROOT, "build", "app", "chessreplay")):
+            self.skipTest("./run starts the release build, which this run does not test")
+        self.p.kill()
+        # A record relative to the caller's folder, which is neither the repository nor data/.
+        caller = os.path.join(xwin.ROOT, "tests")
+        self.p = xwin.Program(os.path.join(xwin.ROOT, "run"), cwd=caller,
+                              args=[os.path.join("..", "data", "morphy-opera-1858.txt")], timeout=120)
+        self.set_speed(1000)
+        self.p.click(*CLIENT["step"])
+        self.expect_board(xwin.replay(["e2-e4;"]))
+
+
+class RussianLayoutTest(unittest.TestCase):
+    """Ctrl+P, Ctrl+C and Ctrl+O on a keyboard layout without Latin letters, on an X server
+    of its own so that the layout reaches no other test."""
+
+    def setUp(self):
+        shared = xwin._display
+        xwin._display = xwin.start_xvfb()
+        self.addCleanup(setattr, xwin, "_display", shared)
+        xwin.run("setxkbmap", "-layout", "ru")
+        self.p = xwin.Program(EXE)
+        self.addCleanup(self.p.kill)
+
+    def test_shortcuts_by_the_keys_place(self):
+        self.assertNotIn("latin", xwin.run("setxkbmap", "-query").lower())
+        self.p.key("ctrl+Cyrillic_shcha")  # the O key: the file dialog
+        dlg = xwin.wait_for(lambda: [w for w in self.p.windows(".*") if w != self.p.wid])[0]
+        xwin.run("xdotool", "windowfocus", "--sync", dlg)
+        time.sleep(0.3)
+        path = write_record(["e2-e4; e7-e5", "d2-d4; d7-d5"])
+        self.addCleanup(os.remove, path)
+        self.p.run_keys("type", "--delay", "20", path)
+        self.p.key("Return")
+        xwin.wait_for(lambda: not [w for w in self.p.windows(".*") if w == dlg])
+        self.p.key("ctrl+Cyrillic_ze")  # the P key: automatic replay, a half-move a second
+        xwin.wait_for(lambda: xwin.differing(self.p.board(), xwin.composite(xwin.initial_field())) > 0,
+                      timeout=5)
+
 
 if __name__ == "__main__":
     unittest.main()

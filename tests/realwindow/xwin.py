@@ -58,13 +58,13 @@ def wait_for(pred, timeout=10.0, step=0.05):
 
 
 class Program:
-    def __init__(self, exe, cwd=DATA, args=(), extra_env=None):
+    def __init__(self, exe, cwd=DATA, args=(), extra_env=None, timeout=10.0):
         # Standard error goes to a file, read by errors() once the program has ended.
         self.err = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([exe, *args], cwd=cwd, env={**env(), **(extra_env or {})},
                                      stdout=subprocess.DEVNULL, stderr=self.err)
         try:
-            self.wid = wait_for(lambda: self.windows("^Form1$"))[0]
+            self.wid = wait_for(lambda: self.windows("^Form1$"), timeout=timeout)[0]
         except TimeoutError:
             self.kill()  # e.g. stopped at an error box
             raise
@@ -95,6 +95,16 @@ class Program:
 
     def key(self, *keys):
         run("xdotool", "key", *keys)
+
+    def run_keys(self, *args):
+        """xdotool's keyboard commands as they are: keydown, keyup, type..."""
+        run("xdotool", *args)
+
+    def geometry(self):
+        """The client area's place and size on the screen, in the screen's pixels."""
+        out = run("xwininfo", "-id", self.wid)
+        return tuple(int(re.search(label + r":\s+(-?\d+)", out).group(1)) for label in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def type(self, text):
         run("xdotool", "type", "--delay", "20", text)

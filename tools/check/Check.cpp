@@ -4,6 +4,7 @@
 #include "Move.h"
 #include "Reasons.h"
 #include "Record.h"
+#include "Slips.h"
 #include "Trace.h"
 #include "Words.h"
 
@@ -15,6 +16,17 @@ namespace checkrecord {
 namespace {
 
 using namespace chess;
+
+// What the program makes of a text that decodes: its move in the record's form.
+std::string ReadAs(std::string_view t) {
+    TTurn turn;
+    int32_t kind = Pawn;
+    char mark = 0;
+    DecodeText(t, turn, kind, mark);
+    std::string text = MoveText(kind, turn);
+    if (mark == '+' || mark == 'x' || mark == '*') text += mark;
+    return text;
+}
 
 class Checker final : public RecordObserver {
 public:
@@ -137,7 +149,7 @@ private:
                 if (t.empty()) continue;
                 ++v_.HalfMoves;
                 lastText_ = 2 * static_cast<int64_t>(r - 1) + side;
-                report = report || t[0] == ' ';
+                report = report || t[0] == ' ' || FindSlips(t).Any();
             }
             // Failed texts come in order: a row with one is reported too.
             for (; nextFailed_ < failed_.size() &&
@@ -166,12 +178,21 @@ private:
                                    << (side == 0 ? kWhiteLimit : kBlackLimit) << " символов: в нем "
                                    << t.size() << '\n';
             if (t.empty()) continue;
+            const Slips slips = FindSlips(t);
             if (const DecodeResult* failure = Failure(static_cast<std::size_t>(i))) {
                 std::ostream& o = rep_.Error(r, col) << "ход " << kSideOf[side] << ' ' << Quoted{t}
                                                      << " не читается: ";
                 Reasons(t, side, Separator(r), *failure, o);
                 o << '\n';
-            } else if (t[0] == ' ') {
+                SlipNotes(slips, rep_, r, col);
+                continue;
+            }
+            if (slips.Any()) {
+                rep_.Warning(r, col) << "ход " << kSideOf[side] << ' ' << Quoted{t}
+                                     << " программа читает как " << Quoted{ReadAs(t)} << '\n';
+                SlipNotes(slips, rep_, r, col);
+            }
+            if (t[0] == ' ') {
                 std::ostream& o = rep_.Warning(r, col) << "ход " << kSideOf[side] << ' '
                                                        << Quoted{t} << " начинается с пробела";
                 if (side == 1) o << " (после точки с запятой два пробела)";
@@ -193,6 +214,7 @@ private:
                 break;
             }
             const int32_t side = g_.Side;
+            if (IsEnPassant(plan, side)) ReportEnPassant(plan);
             PlayTurn(g_);
             trace_.Played(plan, side);
         }
@@ -214,6 +236,26 @@ private:
                                                  : "после этого хода белых ходов больше нет")
                 << ": воспроизведение заканчивается после него\n";
         }
+    }
+
+    // A pawn's diagonal step onto an empty square beside an enemy pawn: a capture en passant,
+    // which the program does not know.
+    bool IsEnPassant(const TurnPlan& p, int32_t side) const {
+        if (p.Action != TurnAction::Ordinary || p.Kind != Pawn) return false;
+        const TTurn& m = p.Turn;
+        return std::abs(m.ToFile - m.FromFile) == 1 && m.ToRank - m.FromRank == side &&
+               g_.Field[m.ToFile][m.ToRank] == 0 && g_.Field[m.ToFile][m.FromRank] == -side * Pawn;
+    }
+
+    void ReportEnPassant(const TurnPlan& p) {
+        const int64_t i = p.Index;
+        const std::string taken = SquareName(p.Turn.ToFile, p.Turn.FromRank);
+        rep_.Warning(RowOf(i), Column(i))
+            << "ход " << kSideOf[i % 2] << ' ' << Quoted{Text(i)} << " — взятие на проходе: "
+            << "программа не снимает пешку " << kSideOf[1 - i % 2] << " с " << taken << '\n';
+        rep_.Note(RowOf(i), Column(i))
+            << "в программе нет взятия на проходе: пешка на " << taken
+            << " остается на доске, и дальше позиция расходится с партией\n";
     }
 
     void Explain(int32_t file, int32_t rank, int32_t kind, int sideIdx) {
