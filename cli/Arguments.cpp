@@ -59,8 +59,7 @@ bool Parser::Parse(const std::vector<std::string>& args) {
 
 int UsageError(std::ostream& err, std::string_view name, std::string_view what,
                std::string_view synopsis) {
-    err << name << ": " << what << '\n'
-        << synopsis << "Подробнее: " << name << " --help\n";
+    err << name << ": " << what << '\n' << synopsis << "Подробнее: " << name << " --help\n";
     return kUsageExit;
 }
 

@@ -173,8 +173,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (speed) {
         const auto n = Number(*speed);
         if (!n || *n < kMinSpeed || *n > kMaxSpeed)
-            return UsageError(err, "скорость --speed — целое число от 1 до 1000, а не \"" +
-                                       *speed + "\"");
+            return UsageError(err, "скорость --speed — целое число от 1 до 1000, а не \"" + *speed +
+                                       "\"");
         o.Speed = static_cast<int>(*n);
     }
     if (at) {

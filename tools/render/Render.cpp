@@ -28,7 +28,8 @@ ReplayEnd Play(chess::TGameState& g, int64_t limit, view::TPictureSet* pictures,
     int shown = 0;
     const auto show = [&] {
         ++shown;
-        if ((view::kFrames - shown) % step == 0) (*frame)(board, start + int64_t(shown - 1) * pause);
+        if ((view::kFrames - shown) % step == 0)
+            (*frame)(board, start + int64_t(shown - 1) * pause);
     };
     ReplayEnd end;
     for (; end.Played < limit; ++end.Played) {
