@@ -154,7 +154,7 @@ class PackageTest(unittest.TestCase):
         commands = sorted(os.path.basename(f) for f in self.files if f.startswith("/usr/games/"))
         self.assertEqual(commands, ["chessreplay", "chessreplay-check", "chessreplay-render"])
         pages = sorted(f for f in self.files if f.startswith("/usr/share/man/"))
-        self.assertEqual(pages, [f"/usr/share/man/man6/{c}.6.gz" for c in commands])
+        self.assertEqual(pages, sorted(f"/usr/share/man/man6/{c}.6.gz" for c in commands))
         programs = {"chessreplay": os.path.join(BUILD, "app", "chessreplay"),
                     "chessreplay-check": os.path.join(BUILD, "tools", "check", "chessreplay-check"),
                     "chessreplay-render": os.path.join(BUILD, "tools", "render", "chessreplay-render")}
