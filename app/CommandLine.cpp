@@ -1,26 +1,22 @@
 #include "CommandLine.h"
 
-#include "Version.h"
+#include "Arguments.h"
+
+namespace {
+
+constexpr const char* kName = "chessreplay";
+
+} // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    cli::Parser p;
+    const bool ok = p.Parse(args);
     TCommandLine c;
-    bool options = true;
-    for (const std::string& a : args) {
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "--help" || a == "-h")) {
-            c.Action = TCommandLine::TAction::Help;
-            return c;
-        } else if (options && a == "--version") {
-            c.Action = TCommandLine::TAction::Version;
-            return c;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            if (c.Unknown.empty()) c.Unknown = a;
-        } else {
-            c.Files.push_back(a);
-        }
-    }
-    if (!c.Unknown.empty()) c.Action = TCommandLine::TAction::Unknown;
+    c.Files = std::move(p.Operands);
+    if (p.Help) c.Action = TCommandLine::TAction::Help;
+    else if (p.Version) c.Action = TCommandLine::TAction::Version;
+    else if (!ok) c.Action = TCommandLine::TAction::Unknown;
+    c.Mistake = std::move(p.Mistake);
     return c;
 }
 
@@ -33,4 +29,8 @@ std::string UsageText() {
            "  --version  версия программы\n";
 }
 
-std::string VersionText() { return std::string("chessreplay ") + CHESSREPLAY_VERSION + "\n"; }
+std::string VersionText() { return cli::VersionText(kName); }
+
+int UsageError(std::ostream& err, const std::string& mistake) {
+    return cli::UsageError(err, kName, mistake, "Использование: chessreplay [ФАЙЛ]\n");
+}

@@ -27,10 +27,8 @@ int main(int argc, char** argv) {
     if (int code = 0; Answered(ParseCommandLine(Arguments(argc, argv)), code)) return code;
     platform::TApplication app(argc, argv); // takes Qt's own options out of argv
     const TCommandLine command = ParseCommandLine(Arguments(argc, argv));
-    if (command.Action == TCommandLine::TAction::Unknown) {
-        std::cerr << "chessreplay: неизвестный параметр " << command.Unknown << '\n' << UsageText();
-        return 2;
-    }
+    if (command.Action == TCommandLine::TAction::Unknown)
+        return UsageError(std::cerr, command.Mistake);
     app.Initialize();
     app.CreateForm(Form1);
     if (!command.Files.empty()) {

@@ -269,14 +269,15 @@ const MagickJob& MagickFrames() {
             j.Error = "the sample record did not decode";
             return j;
         }
-        render::Replay(g, pictures, kGifSpeed, [&](const platform::TBitmap& board, int ms) {
+        // A picture lasts until the next appears, the last one kFinalHoldMs.
+        render::Replay(g, pictures, kGifSpeed, [&](const platform::TBitmap& board, int64_t at) {
+            end = at;
             if (pending.isNull() || platform::ImageOf(board) != pending) {
                 if (!pending.isNull()) flush();
                 pending = platform::ImageOf(board).copy();
             }
-            end += ms;
         });
-        end += render::kFinalHoldMs - render::kPositionMs;
+        end += render::kFinalHoldMs;
         flush();
         j.Out = (dir / "out.gif").string();
         j.Args.insert(j.Args.end(), {"-loop", "0", "-layers", "optimize", j.Out});

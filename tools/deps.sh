@@ -3,9 +3,11 @@
 CHESSREPLAY_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd) # still right after a cd
 # clang, libclang-rt-dev and clang-format are Debian's default LLVM (14 on Debian 12), one version.
 # dpkg-dev and file build the Debian package (CPack); appstream, desktop-file-utils and lintian check it.
+# libcli11-dev: the option parser of the commands (header-only; the Windows build uses it too).
 CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format qt6-base-dev libgl-dev
-  libgif-dev libstb-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-utils
-  imagemagick python3 qt6-translations-l10n dpkg-dev file appstream desktop-file-utils lintian
+  libgif-dev libstb-dev libcli11-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core
+  xvfb xdotool x11-utils imagemagick python3 qt6-translations-l10n dpkg-dev file appstream
+  desktop-file-utils lintian
   at-spi2-core dbus gir1.2-atspi-2.0 python3-gi)
 # The Windows build and its tests (./test-windows): mingw-w64 with the thread model std::thread
 # needs, Wine to run the programs, GoogleTest's sources to build it for Windows.

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 #include "FormFixture.h"
+#include "Shell.h"
+#include "Version.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -198,13 +200,49 @@ TEST(CommandLine, Table) {
         {{"a.txt", "--version"}, A::Version, {"a.txt"}},
         {{"-x", "a.txt"}, A::Unknown, {"a.txt"}},
         {{"--", "--help", "-x"}, A::Run, {"--help", "-x"}},
+        {{"a.txt", "--", "-"}, A::Run, {"a.txt", "-"}},
         {{"-"}, A::Run, {"-"}},
+        {{"--version", "--help"}, A::Help, {}},
+        {{"-x", "--version"}, A::Version, {}},
+        {{"--bogus=1"}, A::Unknown, {}},
     };
     for (const Case& c : cases) {
         const TCommandLine got = ParseCommandLine(c.args);
         EXPECT_EQ(got.Action, c.action) << ::testing::PrintToString(c.args);
         EXPECT_EQ(got.Files, c.files) << ::testing::PrintToString(c.args);
     }
+    EXPECT_EQ(ParseCommandLine({"a.txt", "-x", "-y"}).Mistake, "неизвестный параметр -x");
+}
+
+// The program itself: --help and --version are answered before Qt starts (no display
+// needed), Qt takes its own options out of what the launcher passes on, and a mistake
+// ends with exit code 2 and a short hint.
+TEST(CommandLine, TheProgramAnswers) {
+    const std::string hint = "Использование: chessreplay [ФАЙЛ]\nПодробнее: chessreplay --help\n";
+    struct Case {
+        std::string args;
+        int code;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"--version", 0, VersionText(), ""},
+        {"--help", 0, UsageText(), ""},
+        {"-platform offscreen -style fusion --version", 0, VersionText(), ""},
+        {"-x a.txt -h", 0, UsageText(), ""},
+        {"-platform offscreen -x a.txt", 2, "", "chessreplay: неизвестный параметр -x\n" + hint},
+        {"-platform offscreen -qwindowtitle t --colour=red", 2, "",
+         "chessreplay: неизвестный параметр --colour=red\n" + hint},
+    };
+    for (const Case& c : cases) {
+        const ShellResult r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                    ShellWord(APP_EXE) + " " + c.args);
+        EXPECT_EQ(r.Code, c.code) << c.args;
+        EXPECT_EQ(r.Out, c.out) << c.args;
+        // What the program says, after any warning of Qt's.
+        const std::size_t ours = std::min(r.Err.find("chessreplay:"), r.Err.size());
+        EXPECT_EQ(r.Err.substr(ours), c.err) << c.args << ": " << r.Err;
+    }
+    EXPECT_EQ(VersionText(), "chessreplay " CHESSREPLAY_VERSION "\n");
 }
 
 namespace {

@@ -28,8 +28,6 @@ BUILD = os.environ.get("CHESSREPLAY_BUILD_DIR", os.path.join(xwin.ROOT, "build")
 VERSION = os.environ["CHESSREPLAY_VERSION"]
 # Debian's PATH for users (/etc/profile); root's lacks /usr/games, where a game's commands go.
 USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
-# The lintian warnings the README lists under Installing, with the reason each is left.
-KNOWN_WARNINGS = {"no-manual-page"}
 SAMPLE = "/usr/share/chessreplay/morphy-opera-1858.txt"
 
 
@@ -126,15 +124,56 @@ class PackageTest(unittest.TestCase):
                          sorted(os.path.basename(f) for f in self.files if f.startswith("/usr/games/")))
         self.assertEqual([r.get("version") for r in root.iter("release")], [VERSION])
 
-    def test_copyright_and_changelog(self):
+    def test_copyright_licence_changelog_and_readme(self):
         doc = os.path.join(self.tree, "usr/share/doc/chessreplay")
+        self.assertEqual(sorted(os.listdir(doc)), ["README.md", "changelog.gz", "copyright"])
         with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
             paragraphs = f.read().split("\n\n")
         self.assertEqual(paragraphs[0].splitlines()[0],
                          "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
-        self.assertRegex(paragraphs[1], r"^Files: \*\nCopyright: .+\nLicense: \S+\n .+")
+        self.assertRegex(paragraphs[1], r"^Files: \*\nCopyright: .+\nLicense: GPL-3\+$")
+        self.assertTrue(paragraphs[2].startswith("License: GPL-3+\n"), paragraphs[2])
+        self.assertIn("either version 3 of the License, or\n (at your option) any later version.", paragraphs[2])
+        self.assertIn('"/usr/share/common-licenses/GPL-3"', paragraphs[2])
+        # The repository's LICENSE is that text, which the package does not carry again.
+        with open(os.path.join(xwin.ROOT, "LICENSE"), "rb") as f, \
+                open("/usr/share/common-licenses/GPL-3", "rb") as gpl:
+            self.assertEqual(f.read(), gpl.read())
+        (metainfo,) = glob.glob(os.path.join(self.tree, "usr/share/metainfo/*.metainfo.xml"))
+        self.assertEqual(ET.parse(metainfo).getroot().findtext("project_license"), "GPL-3.0-or-later")
         with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
             self.assertTrue(f.readline().startswith(f"chessreplay ({VERSION}) "))
+        # The user's README, as in the repository.
+        with open(os.path.join(doc, "README.md"), "rb") as f, \
+                open(os.path.join(xwin.ROOT, "README.md"), "rb") as readme:
+            self.assertEqual(f.read(), readme.read())
+
+    def test_manual_pages(self):
+        """One page in section 6 for each command, compressed, rendering without a warning, its
+        NAME line the command's, and naming every option that the command's --help names."""
+        commands = sorted(os.path.basename(f) for f in self.files if f.startswith("/usr/games/"))
+        self.assertEqual(commands, ["chessreplay", "chessreplay-check", "chessreplay-render"])
+        pages = sorted(f for f in self.files if f.startswith("/usr/share/man/"))
+        self.assertEqual(pages, sorted(f"/usr/share/man/man6/{c}.6.gz" for c in commands))
+        programs = {"chessreplay": os.path.join(BUILD, "app", "chessreplay"),
+                    "chessreplay-check": os.path.join(BUILD, "tools", "check", "chessreplay-check"),
+                    "chessreplay-render": os.path.join(BUILD, "tools", "render", "chessreplay-render")}
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+        for c in commands:
+            page = os.path.join(self.tree, f"usr/share/man/man6/{c}.6.gz")
+            r = run("man", "--warnings", "-E", "UTF-8", "-l", page, env=env)
+            self.assertEqual((r.returncode, r.stderr), (0, ""), c)
+            text = re.sub(r".\x08", "", r.stdout)  # no overstriking
+            r = run("lexgrog", page, env=env)
+            self.assertRegex(r.stdout, rf'^{re.escape(page)}: "{re.escape(c)} - \S', c)
+            with gzip.open(page, "rt", encoding="utf-8") as f:
+                self.assertIn(f'"chessreplay {VERSION}"', f.read().splitlines()[1], c)
+            r = run(programs[c], "--help", env=dict(env, DISPLAY=""))
+            self.assertEqual(r.returncode, 0, c)
+            options = set(re.findall(r"(?<![\w-])--?[a-z][a-z-]*", r.stdout))
+            self.assertIn("--help", options)
+            for option in options | {"--version"}:
+                self.assertRegex(text, rf"(?<![\w-]){re.escape(option)}(?![\w-])", (c, option))
 
     def test_validators(self):
         (metainfo,) = glob.glob(os.path.join(self.tree, "usr/share/metainfo/*.metainfo.xml"))
@@ -146,8 +185,7 @@ class PackageTest(unittest.TestCase):
         r = run("lintian", self.deb)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         tags = re.findall(r"(?m)^([EW]): chessreplay: (\S+)", r.stdout)
-        self.assertEqual([t for kind, t in tags if kind == "E"], [], r.stdout)
-        self.assertLessEqual({t for kind, t in tags if kind == "W"}, KNOWN_WARNINGS, r.stdout)
+        self.assertEqual(tags, [], r.stdout)
 
     def test_install_start_and_purge(self):
         sudo = privileged()
@@ -201,6 +239,10 @@ class PackageTest(unittest.TestCase):
         entry = desktop_entry("/usr/share/applications/chessreplay.desktop")
         command = [a for a in shlex.split(entry["Exec"]) if a != "%f"]
         self.expect_start_position(xwin.Program(command[0], cwd=entry["Path"], args=command[1:]))
+
+        r = run("man", "chessreplay-render", env=dict(os.environ, LC_ALL="C.UTF-8", MANPAGER="cat"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("chessreplay-render", r.stdout)
 
         r = run("chessreplay-check", SAMPLE, cwd=empty)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)

@@ -5,6 +5,7 @@
 #include "Record.h"
 #include "Sys.h"
 #include "TestFolder.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
@@ -429,14 +430,52 @@ TEST(Check, ExitCodes) {
         int code;
     };
     const std::vector<Case> cases = {
-        {{clean}, 0},    {{clean, empty}, 0},     {{broken}, 1},          {{clean, broken}, 1},
-        {{missing}, 2},  {{missing, broken}, 2},  {{broken, missing}, 2}, {{}, 2},
-        {{"--help"}, 0}, {{"--bogus", clean}, 2}, {{"--", clean}, 0},
+        {{clean}, 0},   {{clean, empty}, 0},    {{broken}, 1},          {{clean, broken}, 1},
+        {{missing}, 2}, {{missing, broken}, 2}, {{broken, missing}, 2}, {{"--", clean}, 0},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
         EXPECT_EQ(checkrecord::Run(c.args, out, err), c.code) << ::testing::PrintToString(c.args);
     }
+}
+
+// The command line itself: what is printed where, and the exit code.
+TEST(Check, Options) {
+    TempDir dir;
+    const std::string clean = dir.Write("clean.txt", kClean);
+    const std::string hint = "Использование: chessreplay-check [--position] ФАЙЛ...\n"
+                             "Подробнее: chessreplay-check --help\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string outStart, err;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "Использование: chessreplay-check", ""},
+        {{"-h", "--bogus"}, 0, "Использование: chessreplay-check", ""},
+        {{"--version"}, 0, "chessreplay-check " CHESSREPLAY_VERSION "\n", ""},
+        {{clean, "--position"}, 0, clean + ": строк 2", ""},
+        {{}, 2, "", "chessreplay-check: не указан файл записи\n" + hint},
+        {{"--bogus", clean}, 2, "", "chessreplay-check: неизвестный параметр --bogus\n" + hint},
+        {{"-x"}, 2, "", "chessreplay-check: неизвестный параметр -x\n" + hint},
+        // After "--" an option is a file name.
+        {{"--", "--help"}, 2, "", "--help: ошибка: не удается прочитать файл: File not found\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(checkrecord::Run(c.args, out, err), c.code) << what;
+        EXPECT_EQ(out.str().substr(0, c.outStart.size()), c.outStart) << what;
+        EXPECT_EQ(err.str(), c.err) << what;
+    }
+    std::ostringstream out, err;
+    checkrecord::Run({clean, "--position"}, out, err);
+    EXPECT_NE(out.str().find("позиция: "), std::string::npos);
+}
+
+TEST(Check, AMissingFileIsToldAsTheReaderSaysIt) {
+    TempDir dir;
+    const std::string missing = dir.Missing();
     std::ostringstream out, err;
     EXPECT_EQ(checkrecord::CheckFile(missing, out, err), 2);
     EXPECT_EQ(err.str(), missing + ": ошибка: не удается прочитать файл: File not found\n");

@@ -7,7 +7,9 @@
 #include "Composite.h"
 #include "Move.h"
 #include "Render.h"
+#include "Shell.h"
 #include "TestFolder.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +40,9 @@ struct Outcome {
     std::string Out, Err;
 };
 
-Outcome Command(const std::vector<std::string>& args, const std::string& installed = "",
-                std::size_t maxStoredPixels = render::kMaxStoredPixels) {
+Outcome Command(const std::vector<std::string>& args, const render::Surroundings& around = {}) {
     std::ostringstream out, err;
-    const int code = render::Run(args, out, err, installed, maxStoredPixels);
+    const int code = render::Run(args, out, err, around);
     return {code, out.str(), err.str()};
 }
 
@@ -160,29 +161,67 @@ TEST_F(RenderTest, FramesAreTheWindowsBoards) {
     }
 }
 
-// Frame delays in hundredths: the window's times rounded, at least 2; the
-// position after a half-move lasts a second, the last one three.
+// Frame delays in hundredths, paced as automatic replay: the start held a second,
+// then a half-move a second (its slide, then the rest of the second), the last
+// position three seconds. Frames shorter than 2 hundredths are left out.
 TEST_F(RenderTest, DelaysFollowTheSpeed) {
     struct Case {
         int speed;
-        int frame, afterFirst, last; // an animation frame, frame 25 of each half-move
+        std::vector<int> half; // one half-move's delays but the last position's
+        int rest;              // the position after the first half-move
     };
+    const std::vector<int> every2(24, 2), every100(24, 100);
     const Case cases[] = {
-        {1, 100, 200, 400}, // 1000 ms a frame
-        {50, 2, 102, 302},  // 20 ms
-        {1000, 2, 101, 300} // 1 ms, shown as 2; the first position ends at 2025 ms
+        {1, every100, 100}, // frames of a second: the slide takes 25, the next follows at once
+        {50, every2, 52},   // 20 ms: the slide's frame 25 at 480 ms, the next half-move at 1000
+        {1000, {2}, 98},    // 1 ms: of 25 frames only 5 (at 4 ms) and 25 (at 24 ms) are shown
     };
     for (const Case& c : cases) {
         chess::TGameState g = Decoded(kRecords + "/two-pawns.txt");
         const DecodedGif gif = DecodeGif(render::RenderGif(g, pictures, c.speed).Gif);
         std::vector<int> want{100};
-        for (int half = 0; half < 2; ++half) {
-            want.insert(want.end(), 24, c.frame);
-            want.push_back(half == 0 ? c.afterFirst : c.last);
-        }
+        want.insert(want.end(), c.half.begin(), c.half.end());
+        want.push_back(c.rest);
+        want.insert(want.end(), c.half.begin(), c.half.end());
+        want.push_back(300);
         std::vector<int> got;
         for (const GifFrame& f : gif.Frames) got.push_back(f.DelayCs);
         EXPECT_EQ(got, want) << "speed " << c.speed;
+        // The board ends each half-move on its position; at 1000 the piece jumps.
+        EXPECT_EQ(DifferingPixels(gif.Frames.back().Picture, ExpectedBoard(After(g, 2))), 0);
+    }
+    // Frames of PauseMs: 20 ms at 51, 19 at 52, 10 at 101, 7 at 134, 1 at 1000.
+    const std::pair<int, int> steps[] = {{1, 1},   {50, 1},  {51, 1},   {52, 2},
+                                         {101, 2}, {134, 3}, {1000, 20}};
+    for (const auto& [speed, step] : steps) EXPECT_EQ(render::SlideStep(speed), step) << speed;
+}
+
+// The whole animation of a 33-half-move game lasts as long as the window's replay:
+// 1 s of start, 32 half-moves of max(1 s, slide), the last one's slide to frame 25, 3 s.
+TEST_F(RenderTest, TotalDurationIsTheWindows) {
+    struct Case {
+        int speed;
+        int totalCs;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {1, 100 + 32 * 2500 + 2400 + 300, 1 + 33 * 25}, // a slide of 25 s
+        {50, 100 + 32 * 100 + 48 + 300, 1 + 33 * 25},   // a slide of 0.5 s
+        {1000, 100 + 32 * 100 + 2 + 300, 1 + 33 * 2},   // a slide of 25 ms
+    };
+    for (const Case& c : cases) {
+        chess::TGameState g = Decoded(kData + "/morphy-opera-1858.txt");
+        const render::Animation a = render::RenderGif(g, pictures, c.speed);
+        EXPECT_EQ(a.End.Played, 33);
+        const DecodedGif gif = DecodeGif(a.Gif);
+        int total = 0, shortest = 1 << 30;
+        for (const GifFrame& f : gif.Frames) {
+            total += f.DelayCs;
+            shortest = std::min(shortest, f.DelayCs);
+        }
+        EXPECT_EQ(total, c.totalCs) << "speed " << c.speed;
+        EXPECT_EQ(gif.Frames.size(), c.frames) << "speed " << c.speed;
+        EXPECT_GE(shortest, render::kMinDelayCs) << "speed " << c.speed;
     }
 }
 
@@ -255,7 +294,14 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
         {{"-o", gif}, 2, "chessreplay-render: не указан файл записи"},
         {{good, good, "-o", gif}, 2, "chessreplay-render: лишний аргумент"},
         {{good, "-o", gif, "--colour"}, 2, "chessreplay-render: неизвестный параметр --colour"},
+        {{good, "--", "-o", gif}, 2, "chessreplay-render: лишний аргумент -o"},
+        // The format follows the name.
+        {{good, "-o", dir / "out.jpg"}, 2, "chessreplay-render: формат задается окончанием"},
+        {{good, "-o", dir / "out"}, 2, "chessreplay-render: формат задается окончанием"},
+        {{good, "-o", dir / "out.png"}, 2, "chessreplay-render: PNG — картинка одной позиции"},
+        {{good, "--at", "1", "-o", gif}, 2, "chessreplay-render: с --at получается картинка PNG"},
         {{"--help"}, 0, ""},
+        {{"--version"}, 0, ""},
     };
     for (const Case& c : cases) {
         fs::remove(gif);
@@ -275,7 +321,7 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
     const std::vector<std::string> tooLong = {kRecords + "/three-kinds.txt", "-o", gif,
                                               "--pictures", kData};
     fs::remove(gif);
-    const Outcome big = Command(tooLong, "", budget);
+    const Outcome big = Command(tooLong, {.InstalledPictures = "", .MaxStoredPixels = budget});
     EXPECT_EQ(big.Code, 2);
     EXPECT_EQ(big.Err, "chessreplay-render: анимация слишком велика: ее кадры заняли бы больше 1 "
                        "МБ памяти (у партии из 40 ходов — около 12 МБ); файл " +
@@ -283,13 +329,58 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
                            " не записан. Позицию после любого полухода можно сохранить в "
                            "PNG: --at K\n");
     EXPECT_FALSE(fs::exists(gif));
-    EXPECT_EQ(
-        Command({good, "--at", "2", "-o", dir / "at.png", "--pictures", kData}, "", budget).Code,
-        0);
+    EXPECT_EQ(Command({good, "--at", "2", "-o", dir / "at.png", "--pictures", kData},
+                      {.InstalledPictures = "", .MaxStoredPixels = budget})
+                  .Code,
+              0);
 
     const Outcome help = Command({"--help"});
-    for (const char* option : {"-o ФАЙЛ", "--speed N", "--at K", "--pictures ПАПКА", "КОДЫ ВЫХОДА"})
+    for (const char* option :
+         {"-o ФАЙЛ", "--speed N", "--at K", "--pictures ПАПКА", "--version", "КОДЫ ВЫХОДА"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    EXPECT_EQ(Command({"--version"}).Out, "chessreplay-render " CHESSREPLAY_VERSION "\n");
+    // A mistake ends in a short usage hint.
+    EXPECT_EQ(
+        Command({good, "-o", gif, "--colour"}).Err,
+        "chessreplay-render: неизвестный параметр --colour\n"
+        "Использование: chessreplay-render ЗАПИСЬ -o ФАЙЛ.gif [--speed N] [--pictures ПАПКА]\n"
+        "               chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n"
+        "Подробнее: chessreplay-render --help\n");
+}
+
+// "-o -": the GIF, or the PNG with --at, on standard output, the same bytes as in a
+// file; never onto a terminal. An ending in capitals counts.
+TEST_F(RenderTest, StandardOutput) {
+    Scratch dir;
+    const std::string good = kRecords + "/two-pawns.txt";
+    struct Case {
+        std::vector<std::string> options;
+        std::string file;
+    };
+    const Case cases[] = {{{}, "a.gif"}, {{"--speed", "1000"}, "b.GIF"}, {{"--at", "1"}, "c.Png"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args{good, "--pictures", kData};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> toFile = args, toOut = args;
+        toFile.insert(toFile.end(), {"-o", dir / c.file});
+        toOut.insert(toOut.end(), {"-o", "-"});
+        const Outcome file = Command(toFile), out = Command(toOut);
+        EXPECT_EQ(file.Code, 0) << c.file << file.Err;
+        EXPECT_EQ(out.Code, 0) << c.file << out.Err;
+        EXPECT_EQ(file.Out, "");
+        EXPECT_EQ(out.Out, ReadFile(dir / c.file)) << c.file;
+        EXPECT_EQ(out.Err, "");
+        const Outcome terminal = Command(toOut, {.InstalledPictures = "", .OutIsTerminal = true});
+        EXPECT_EQ(terminal.Code, 2);
+        EXPECT_EQ(terminal.Out, "");
+        EXPECT_EQ(terminal.Err.substr(0, terminal.Err.find('\n')),
+                  std::string("chessreplay-render: стандартный вывод — терминал, а картинка — не "
+                              "текст: перенаправьте его в файл (-o - > ФАЙЛ) или укажите -o "
+                              "ФАЙЛ.") +
+                      (c.options.empty() || c.options[0] != "--at" ? "gif" : "png"));
+    }
+    EXPECT_EQ(ReadFile(dir / "a.gif").substr(0, 6), "GIF89a");
+    EXPECT_EQ(ReadFile(dir / "c.Png").substr(1, 3), "PNG");
 }
 
 TEST_F(RenderTest, PositionAfterKHalfMoves) {
@@ -330,15 +421,17 @@ TEST(RenderPictures, ChosenThenInstalledThenWorkingFolder) {
     EXPECT_EQ(render::PictureFolder("", ""), "");
 
     const std::string record = kRecords + "/two-pawns.txt";
-    EXPECT_EQ(Command({record, "-o", dir / "a.gif"}, kData).Code, 0);
+    EXPECT_EQ(Command({record, "-o", dir / "a.gif"}, {.InstalledPictures = kData}).Code, 0);
     const fs::path start = fs::current_path();
     fs::current_path(kData);
-    const Outcome here = Command({record, "-o", dir / "b.gif"}, installed); // empty: not used
+    // Empty: not used.
+    const Outcome here = Command({record, "-o", dir / "b.gif"}, {.InstalledPictures = installed});
     fs::current_path(start);
     EXPECT_EQ(here.Code, 2); // the installed folder exists but holds no pictures
     fs::remove(installed);
     fs::current_path(kData);
-    const Outcome working = Command({record, "-o", dir / "b.gif"}, installed);
+    const Outcome working =
+        Command({record, "-o", dir / "b.gif"}, {.InstalledPictures = installed});
     fs::current_path(start);
     EXPECT_EQ(working.Code, 0) << working.Err;
     EXPECT_EQ(ReadFile(dir / "a.gif"), ReadFile(dir / "b.gif"));
@@ -408,4 +501,14 @@ TEST(RenderCommand, RunsWithoutADisplay) {
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << cmd;
     }
+    // "-o -" into a pipe; onto a terminal (script(1) gives the command one) it is refused.
+    const std::string command = ShellWord(RENDER_EXE) + " " +
+                                ShellWord(kRecords + "/two-pawns.txt") + " --pictures " +
+                                ShellWord(kData) + " -o -";
+    const ShellResult piped = Shell(command + " | cat");
+    EXPECT_EQ(piped.Out.substr(0, 6), "GIF89a");
+    const ShellResult terminal = Shell("script -qec " + ShellWord(command) + " /dev/null");
+    EXPECT_EQ(terminal.Code, 2);
+    EXPECT_NE(terminal.Out.find("стандартный вывод — терминал"), std::string::npos) << terminal.Out;
+    EXPECT_EQ(terminal.Out.find("GIF89a"), std::string::npos);
 }

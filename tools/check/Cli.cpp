@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include "Arguments.h"
 #include "Record.h"
 
 #include <algorithm>
@@ -9,14 +10,18 @@ namespace checkrecord {
 
 namespace {
 
+constexpr const char* kName = "chessreplay-check";
+constexpr const char* kSynopsis = "Использование: chessreplay-check [--position] ФАЙЛ...\n";
+
 void Usage(std::ostream& o) {
-    o << "Использование: chessreplay-check [--position] ФАЙЛ...\n"
-         "Проверяет записи партий так же, как их читает и воспроизводит chessreplay,\n"
+    o << kSynopsis
+      << "Проверяет записи партий так же, как их читает и воспроизводит chessreplay,\n"
          "и сообщает о каждой ошибке строкой ФАЙЛ:СТРОКА:СТОЛБЕЦ: ошибка: ...\n"
          "Коды выхода: 0 — все записи загружаются и воспроизводятся до конца,\n"
          "1 — есть ошибки, 2 — файл не удается прочитать.\n"
          "--position: после итоговой строки позиция, на которой остановилось\n"
-         "воспроизведение, в нотации FEN.\n";
+         "воспроизведение, в нотации FEN.\n"
+         "--help: эта справка; --version: версия программы.\n";
 }
 
 } // namespace
@@ -41,29 +46,21 @@ int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> files;
     Options chosen;
-    bool options = true;
-    for (const std::string& a : args) {
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "--help" || a == "-h")) {
-            Usage(out);
-            return 0;
-        } else if (options && a == "--position") {
-            chosen.Position = true;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            err << "chessreplay-check: неизвестный параметр " << a << '\n';
-            Usage(err);
-            return 2;
-        } else {
-            files.push_back(a);
-        }
+    cli::Parser p;
+    p.Flag("--position", chosen.Position);
+    const bool ok = p.Parse(args);
+    if (p.Help) {
+        Usage(out);
+        return 0;
     }
-    if (files.empty()) {
-        Usage(err);
-        return 2;
+    if (p.Version) {
+        out << cli::VersionText(kName);
+        return 0;
     }
+    if (!ok) return cli::UsageError(err, kName, p.Mistake, kSynopsis);
+    if (p.Operands.empty()) return cli::UsageError(err, kName, "не указан файл записи", kSynopsis);
+    const std::vector<std::string>& files = p.Operands;
     int code = 0;
     for (const std::string& f : files) code = std::max(code, CheckFile(f, out, err, chosen));
     return code;

@@ -4,10 +4,14 @@
 #include "Findings.h"
 #include "Render.h"
 
+#include "Arguments.h"
+
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -19,10 +23,9 @@ namespace {
 constexpr const char* kName = "chessreplay-render";
 constexpr int kMinSpeed = 1, kMaxSpeed = 1000; // the window's speed field
 
-void Synopsis(std::ostream& o) {
-    o << "Использование: chessreplay-render ЗАПИСЬ -o ФАЙЛ.gif [--speed N] [--pictures ПАПКА]\n"
-         "               chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n";
-}
+constexpr const char* kSynopsis =
+    "Использование: chessreplay-render ЗАПИСЬ -o ФАЙЛ.gif [--speed N] [--pictures ПАПКА]\n"
+    "               chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n";
 
 void Help(std::ostream& o) {
     o << "ИМЯ\n"
@@ -33,21 +36,26 @@ void Help(std::ostream& o) {
          "    chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n\n"
          "ОПИСАНИЕ\n"
          "    Читает запись партии так же, как chessreplay, и воспроизводит ее по правилам\n"
-         "    программы, без окна. Анимация показывает доску так, как ее рисует окно:\n"
-         "    начальную позицию, затем каждый полуход в 25 кадрах и позицию после него,\n"
-         "    которая держится секунду, как при автоматическом воспроизведении. Последняя\n"
-         "    позиция держится три секунды, затем анимация начинается снова.\n"
+         "    программы, без окна. Анимация показывает доску так, как ее рисует окно при\n"
+         "    автоматическом воспроизведении: начальная позиция держится секунду, затем\n"
+         "    каждую секунду — полуход: 25 кадров движения фигуры и позиция после него до\n"
+         "    конца секунды (если движение дольше секунды, следующий полуход идет сразу\n"
+         "    за ним). Последняя позиция держится три секунды, затем анимация начинается\n"
+         "    снова.\n"
          "    Воспроизведение останавливается в конце записи, на пустом полуходе (как в\n"
          "    окне) или перед полуходом с неверно указанной фигурой; об этом сообщается\n"
          "    словами chessreplay-check в стандартный поток ошибок.\n\n"
          "ПАРАМЕТРЫ\n"
          "    -o ФАЙЛ\n"
-         "        Куда записать анимацию GIF (с --at — картинку PNG).\n"
+         "        Куда записать результат; формат задается окончанием: ФАЙЛ.gif — анимация,\n"
+         "        ФАЙЛ.png — картинка позиции (нужен --at). -o - пишет в стандартный вывод\n"
+         "        (GIF, с --at — PNG), если он не терминал.\n"
          "    --speed N\n"
-         "        Скорость анимации, как в окне: от 1 до 1000, по умолчанию 50. Кадр\n"
-         "        длится 1000/N мс; в GIF время идет сотыми долями секунды: конец кадра\n"
-         "        округляется до ближайшей сотой, но кадр длится не меньше 2 сотых\n"
-         "        (более короткие браузеры показывают по 10 сотых).\n"
+         "        Скорость движения фигуры, как в окне: от 1 до 1000, по умолчанию 50. Кадр\n"
+         "        длится 1000/N мс; в GIF время идет сотыми долями секунды, а кадр короче\n"
+         "        2 сотых браузеры показывают по 10 сотых. Поэтому со скорости 52 (кадр\n"
+         "        19 мс) часть кадров пропускается, и движение длится столько же, сколько\n"
+         "        в окне (при 1000 фигура перескакивает).\n"
          "    --at K\n"
          "        Вместо анимации — доска после K полуходов, 0 — начальная позиция.\n"
          "    --pictures ПАПКА\n"
@@ -55,7 +63,9 @@ void Help(std::ostream& o) {
          "        установленной программы (../share/chessreplay рядом с командой), а если\n"
          "        ее нет — из рабочей папки.\n"
          "    -h, --help\n"
-         "        Эта справка.\n\n"
+         "        Эта справка.\n"
+         "    --version\n"
+         "        Версия программы.\n\n"
          "ЦВЕТА\n"
          "    Если цвета всех кадров умещаются в 256, GIF повторяет каждый пиксель точно.\n"
          "    Иначе кадр, чьи цвета умещаются в 256, получает свою точную таблицу цветов,\n"
@@ -66,16 +76,13 @@ void Help(std::ostream& o) {
          "    1  воспроизведение остановилось на неверно указанной фигуре, GIF записан\n"
          "       до нее;\n"
          "    2  запись не читается или не расшифровывается, картинки не загружаются,\n"
-         "       неверные параметры, позиции K нет, файл не записывается или анимация\n"
+         "       неверные параметры, позиции K нет, результат не записывается или анимация\n"
          "       слишком велика (ее кадры заняли бы больше 256 МБ памяти; у партии из\n"
          "       40 ходов — около 12 МБ).\n";
 }
 
 int UsageError(std::ostream& err, const std::string& what) {
-    err << kName << ": " << what << '\n';
-    Synopsis(err);
-    err << "Подробнее: chessreplay-render --help\n";
-    return 2;
+    return cli::UsageError(err, kName, what, kSynopsis);
 }
 
 std::optional<int64_t> Number(std::string_view s) {
@@ -88,11 +95,41 @@ std::optional<int64_t> Number(std::string_view s) {
 struct Options {
     std::string Record, Output, Pictures;
     int Speed = kDefaultSpeed;
-    bool SpeedGiven = false;
     std::optional<int64_t> At;
 };
 
-bool WriteFile(const std::string& path, std::string_view bytes, std::ostream& err) {
+constexpr std::string_view kStandardOutput = "-";
+
+// The format follows the name: .gif an animation, .png a position (--at). What to
+// write instead when they do not agree; empty when they do.
+std::string FormatMistake(const Options& o, bool outIsTerminal) {
+    const char* what = o.At ? "-o ФАЙЛ.png" : "-o ФАЙЛ.gif";
+    if (o.Output == kStandardOutput)
+        return outIsTerminal ? std::string("стандартный вывод — терминал, а картинка — не текст: "
+                                           "перенаправьте его в файл (-o - > ФАЙЛ) или "
+                                           "укажите ") +
+                                   what
+                             : std::string();
+    std::string ending = std::filesystem::path(o.Output).extension().string();
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == ".gif" && o.At)
+        return "с --at получается картинка PNG: -o ФАЙЛ.png (анимация GIF — без --at)";
+    if (ending == ".png" && !o.At)
+        return "PNG — картинка одной позиции: добавьте --at K; анимация — -o ФАЙЛ.gif";
+    if (ending != ".gif" && ending != ".png")
+        return "формат задается окончанием имени: -o ФАЙЛ.gif — анимация, --at K -o ФАЙЛ.png — "
+               "позиция, а не \"" +
+               o.Output + "\"";
+    return {};
+}
+
+// To the file, or to out for "-o -".
+bool WriteOutput(const std::string& path, std::string_view bytes, std::ostream& out,
+                 std::ostream& err) {
+    if (path == kStandardOutput) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return true; // a failed write is told when standard output is flushed
+    }
     FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const int error = errno;
@@ -112,59 +149,47 @@ const char* FolderNote(const Options& o, const std::string& folder) {
 } // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        const std::string& installedPictures, std::size_t maxStoredPixels) {
-    Options o;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options || a.size() < 2 || a[0] != '-') {
-            if (!o.Record.empty()) return UsageError(err, "лишний аргумент " + a);
-            o.Record = a;
-            continue;
-        }
-        if (a == "--") {
-            options = false;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            Help(out);
-            return 0;
-        }
-        // "--speed N" or "--speed=N".
-        std::string name = a, value;
-        const std::size_t eq = a.find('=');
-        if (eq != std::string::npos && a.rfind("--", 0) == 0) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-        }
-        if (name != "-o" && name != "--speed" && name != "--at" && name != "--pictures")
-            return UsageError(err, "неизвестный параметр " + a);
-        if (eq == std::string::npos || name == a) {
-            if (i + 1 >= args.size()) return UsageError(err, "после " + a + " нужно значение");
-            value = args[++i];
-        }
-        if (name == "-o") {
-            o.Output = value;
-        } else if (name == "--pictures") {
-            o.Pictures = value;
-        } else if (name == "--speed") {
-            const auto n = Number(value);
-            if (!n || *n < kMinSpeed || *n > kMaxSpeed)
-                return UsageError(err, "скорость --speed — целое число от 1 до 1000, а не \"" +
-                                           value + "\"");
-            o.Speed = static_cast<int>(*n);
-            o.SpeedGiven = true;
-        } else {
-            const auto n = Number(value);
-            if (!n || *n < 0)
-                return UsageError(err, "--at — число полуходов от 0, а не \"" + value + "\"");
-            o.At = *n;
-        }
+        const Surroundings& around) {
+    std::optional<std::string> output, chosenFolder, speed, at;
+    cli::Parser p;
+    p.Value("-o", output);
+    p.Value("--speed", speed);
+    p.Value("--at", at);
+    p.Value("--pictures", chosenFolder);
+    const bool parsed = p.Parse(args);
+    if (p.Help) {
+        Help(out);
+        return 0;
     }
-    if (o.Record.empty()) return UsageError(err, "не указан файл записи партии");
-    if (o.Output.empty()) return UsageError(err, "не указан выходной файл (-o ФАЙЛ)");
-    if (o.At && o.SpeedGiven)
+    if (p.Version) {
+        out << cli::VersionText(kName);
+        return 0;
+    }
+    if (!parsed) return UsageError(err, p.Mistake);
+    Options o;
+    o.Pictures = chosenFolder.value_or("");
+    if (speed) {
+        const auto n = Number(*speed);
+        if (!n || *n < kMinSpeed || *n > kMaxSpeed)
+            return UsageError(err, "скорость --speed — целое число от 1 до 1000, а не \"" + *speed +
+                                       "\"");
+        o.Speed = static_cast<int>(*n);
+    }
+    if (at) {
+        const auto n = Number(*at);
+        if (!n || *n < 0)
+            return UsageError(err, "--at — число полуходов от 0, а не \"" + *at + "\"");
+        o.At = *n;
+    }
+    if (p.Operands.empty()) return UsageError(err, "не указан файл записи партии");
+    if (p.Operands.size() > 1) return UsageError(err, "лишний аргумент " + p.Operands[1]);
+    o.Record = p.Operands.front();
+    if (!output) return UsageError(err, "не указан выходной файл (-o ФАЙЛ)");
+    o.Output = *output;
+    if (o.At && speed)
         return UsageError(err, "--speed задает скорость анимации, с --at он не нужен");
+    if (const std::string wrong = FormatMistake(o, around.OutIsTerminal); !wrong.empty())
+        return UsageError(err, wrong);
 
     std::string bytes;
     if (!checkrecord::ReadRecordFile(o.Record, bytes, err)) return 2;
@@ -174,7 +199,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     view::TPictureSet pictures;
-    const std::string folder = PictureFolder(o.Pictures, installedPictures);
+    const std::string folder = PictureFolder(o.Pictures, around.InstalledPictures);
     try {
         LoadPictures(pictures, folder);
     } catch (const platform::Exception& e) {
@@ -203,15 +228,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << kName << ": не удается закодировать PNG\n";
             return 2;
         }
-        return WriteFile(o.Output, png, err) ? 0 : 2;
+        return WriteOutput(o.Output, png, out, err) ? 0 : 2;
     }
 
     Animation a;
     try {
-        a = RenderGif(g, pictures, o.Speed, maxStoredPixels);
+        a = RenderGif(g, pictures, o.Speed, around.MaxStoredPixels);
     } catch (const TooLarge&) {
         err << kName << ": анимация слишком велика: ее кадры заняли бы больше "
-            << maxStoredPixels * 4 / (1 << 20) << " МБ памяти (у партии из 40 ходов — около "
+            << around.MaxStoredPixels * 4 / (1 << 20) << " МБ памяти (у партии из 40 ходов — около "
             << "12 МБ); файл " << o.Output << " не записан. Позицию после любого полухода "
             << "можно сохранить в PNG: --at K\n";
         return 2;
@@ -220,7 +245,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << kName << ": в кадрах больше 256 цветов; приблизительные цвета (таблица из 255 "
             << "цветов, GifQuantizeBuffer из giflib) в кадрах: " << a.QuantizedFrames << " из "
             << a.Frames << '\n';
-    if (!WriteFile(o.Output, a.Gif, err)) return 2;
+    if (!WriteOutput(o.Output, a.Gif, out, err)) return 2;
     tellStop(a.End);
     return a.End.How == Stop::WrongPiece ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "Move.h"
 #include "Record.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -19,10 +20,17 @@ ReplayEnd Play(chess::TGameState& g, int64_t limit, view::TPictureSet* pictures,
     if (frame) {
         board.SetSize(kBoardSide, kBoardSide);
         view::DrawBoard(board, *pictures, g);
-        (*frame)(board, kPositionMs);
+        (*frame)(board, 0);
     }
     const int pause = view::PauseMs(speed);
-    const auto show = [&] { (*frame)(board, pause); };
+    const int step = SlideStep(speed);
+    int64_t start = kPositionMs; // of the half-move: the timer's first tick comes after a second
+    int shown = 0;
+    const auto show = [&] {
+        ++shown;
+        if ((view::kFrames - shown) % step == 0)
+            (*frame)(board, start + int64_t(shown - 1) * pause);
+    };
     ReplayEnd end;
     for (; end.Played < limit; ++end.Played) {
         if (!chess::HalfMoveRemains(g)) return end;
@@ -37,9 +45,10 @@ ReplayEnd Play(chess::TGameState& g, int64_t limit, view::TPictureSet* pictures,
         }
         chess::LiftPieces(g, plan);
         if (frame) {
-            // As DoTurn: the board without the moving pieces, then the frames
-            // over it; no sleeping, each frame's time goes with it.
+            // As DoTurn: the board without the moving pieces, then the frames over it,
+            // without sleeping; frame 25 shows the position after the half-move.
             view::DrawBoard(board, *pictures, g);
+            shown = 0;
             if (chess::IsCastling(plan.Action)) {
                 const auto pieces =
                     view::Castling(plan.Action == chess::TurnAction::LongCastling, g.Side);
@@ -48,18 +57,24 @@ ReplayEnd Play(chess::TGameState& g, int64_t limit, view::TPictureSet* pictures,
                 const view::MovingPiece piece = view::OrdinaryPiece(plan.Turn, plan.Kind, g.Side);
                 view::RunFrames(board, kBoardSide, kBoardSide, *pictures, {&piece, 1}, 0, show);
             }
+            start += HalfMoveMs(speed);
         }
         chess::PlacePieces(g, plan);
         chess::AdvanceTurn(g);
-        if (frame) {
-            view::DrawBoard(board, *pictures, g);
-            (*frame)(board, kPositionMs);
-        }
     }
     return end;
 }
 
 } // namespace
+
+int64_t HalfMoveMs(int speed) {
+    return std::max<int64_t>(kPositionMs, int64_t(view::kFrames) * view::PauseMs(speed));
+}
+
+int SlideStep(int speed) {
+    const int shortest = kMinDelayCs * 10, pause = view::PauseMs(speed);
+    return (shortest + pause - 1) / pause;
+}
 
 bool DecodeRecord(std::string_view bytes, chess::TGameState& g) {
     chess::MemoryBytes source(bytes);
@@ -95,9 +110,14 @@ Animation RenderGif(chess::TGameState& g, view::TPictureSet& pictures, int speed
                     std::size_t maxStoredPixels) {
     GifWriter gif(kBoardSide, kBoardSide, maxStoredPixels);
     Animation a;
-    a.End = Replay(g, pictures, speed,
-                   [&](const platform::TBitmap& board, int ms) { gif.Add(board, ms); });
-    gif.Hold(kFinalHoldMs - kPositionMs);
+    // Each picture lasts until the next appears; the last one kFinalHoldMs.
+    int64_t last = 0;
+    a.End = Replay(g, pictures, speed, [&](const platform::TBitmap& board, int64_t at) {
+        gif.Hold(at - last);
+        gif.Add(board, 0);
+        last = at;
+    });
+    gif.Hold(kFinalHoldMs);
     a.Gif = gif.Finish();
     a.Frames = gif.Frames();
     a.QuantizedFrames = gif.QuantizedFrames();

@@ -19,6 +19,13 @@ inline constexpr int kDefaultSpeed = 50;  // the window's speed field at start-u
 inline constexpr int kPositionMs = 1000;  // automatic replay plays a half-move a second
 inline constexpr int kFinalHoldMs = 3000; // the last position, before the animation restarts
 
+// The window's time of a half-move at speed: its slide (25 frames of PauseMs), then
+// the rest of the second; a longer slide is followed at once by the next one.
+int64_t HalfMoveMs(int speed);
+// Of a slide's frames 1..25, every step-th up to frame 25 is shown: frames shorter
+// than a GIF shows (kMinDelayCs) are left out, so the slide keeps its window time.
+int SlideStep(int speed);
+
 // Decodes a record's bytes as the window and the checker do; false when it does not decode.
 bool DecodeRecord(std::string_view bytes, chess::TGameState& g);
 
@@ -36,15 +43,16 @@ struct ReplayEnd {
     int64_t Played = 0;
 };
 
-// Called with the board whenever the window would show a new picture, and how
-// long it stays.
-using FrameFn = std::function<void(const platform::TBitmap& board, int ms)>;
+// Called with the board whenever the window would show a new picture, and the time
+// it appears, in ms from the start.
+using FrameFn = std::function<void(const platform::TBitmap& board, int64_t atMs)>;
 
 // Replays the game from the start position, at most limit half-moves, stopping
 // where automatic replay stops or before a wrong piece. Draws nothing.
 ReplayEnd Replay(chess::TGameState& g, int64_t limit);
-// The same to the end, drawn: the start position, each half-move's frames at
-// speed as DoTurn draws them, then the position after it.
+// The same to the end, drawn, timed as automatic replay: the start position, each
+// half-move's frames at speed as DoTurn draws them (but those SlideStep leaves out),
+// the last of which is the position after it.
 ReplayEnd Replay(chess::TGameState& g, view::TPictureSet& pictures, int speed,
                  const FrameFn& frame);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -12,10 +13,12 @@ int main(int argc, char** argv) {
     // where this executable is (a link to it leads to the real place).
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string installed =
+    render::Surroundings around;
+    around.InstalledPictures =
         ec ? std::string()
            : (exe.parent_path() / CHESSREPLAY_PICTURES_FROM_BIN).lexically_normal().string();
-    const int code = render::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                 std::cerr, installed);
+    around.OutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    const int code =
+        render::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, around);
     return platform::FlushStandardOutput("chessreplay-render") ? code : 2;
 }
