@@ -8,14 +8,20 @@ namespace {
 
 std::string Description() { return FromQString(Form1->Image1->Widget()->accessibleDescription()); }
 
-// What a screen reader is told to say last: the name of the window's notification.
-std::string Announcement() {
+// The window's notification to screen readers, once there is one.
+QWidget* Notification() {
     for (QWidget* w : Form1->Widget()->findChildren<QWidget*>()) {
         QAccessibleInterface* object = QAccessible::queryAccessibleInterface(w);
-        if (object && object->role() == QAccessible::Notification)
-            return FromQString(object->text(QAccessible::Name));
+        if (object && object->role() == QAccessible::Notification) return w;
     }
-    return "(none)";
+    return nullptr;
+}
+
+// What a screen reader is told to say last: the name of the window's notification.
+std::string Announcement() {
+    QWidget* w = Notification();
+    return w ? FromQString(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name))
+             : "(none)";
 }
 
 const std::string kStart =
@@ -63,33 +69,45 @@ TEST_F(FormTest, TheBoardInWords) {
 }
 
 // Whether the notification reaches a screen reader over AT-SPI is shown in a test of its own.
+// Whether the notification reaches a screen reader over AT-SPI, and how often, is shown in
+// a test of its own.
 TEST_F(FormTest, EachHalfMoveIsAnnounced) {
     Start();
-    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3;\r\n")).empty());
+    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3; Сa1-a2\r\n")).empty());
     EXPECT_EQ(Announcement(), "(none)"); // a load plays no half-move
     Form1->Widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
     Form1->BitBtn1->Widget()->setFocus();
+    auto key = [](Qt::Key k) { QTest::keyClick(Form1->BitBtn1->Widget(), k); };
     const struct {
         std::function<void()> command;
-        std::string said;
+        std::string said; // "": nothing
     } cases[] = {
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №2 : белые. Последний ход: e7-e5")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Left); },
-         Cp("Ход №1 : черные. Последний ход: e2-e4")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_End); },
-         Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Home); }, Cp("Ход №1 : белые.")},
-        {[] { QTest::keyClick(Form1->BitBtn1->Widget(), Qt::Key_Right); },
-         Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[&] { key(Qt::Key_Left); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[&] { key(Qt::Key_Left); }, Cp("Ход №1 : белые.")},
+        {[&] { key(Qt::Key_Left); }, ""}, // at the start
+        {[&] { key(Qt::Key_End); }, Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
+        {[&] { key(Qt::Key_Home); }, Cp("Ход №1 : белые.")},
+        {[&] { key(Qt::Key_Right); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[] { Form1->SpeedButton2Click(Form1); }, ""}, // Play and Pause play nothing themselves
+        {[] { Form1->SpeedButton3Click(Form1); }, ""},
         {[] { Form1->SpeedButton4Click(Form1); }, Cp("Ход №1 : белые.")},
+        {[&] { key(Qt::Key_End); }, Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
+        {[&] { // the wrong piece's box, then the start
+             BoxAnswerer boxes;
+             key(Qt::Key_Right);
+             EXPECT_EQ(boxes.Seen.size(), 1u);
+         },
+         Cp("Ход №1 : белые.")},
     };
     for (const auto& c : cases) {
+        EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus stays where it was
+        if (QWidget* w = Notification()) w->setAccessibleName(QString()); // said: gone
         c.command();
         EXPECT_EQ(Announcement(), c.said);
     }
-    EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus stayed where it was
 }
 
 TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {

@@ -2,6 +2,7 @@
 #include "Move.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -40,7 +41,8 @@ void Focus(platform::TControl* control) {
     control->Widget()->setFocus();
 }
 
-// Keys as a user presses them, to whatever control has the focus.
+// Keys as a user presses them, to whatever control has the focus; the lower-case
+// letters are the same keys with a modifier, which the replay ignores.
 void Press(const std::string& keys) {
     Form1->Widget()->activateWindow(); // a dialog or box may have taken the activation
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
@@ -52,6 +54,11 @@ void Press(const std::string& keys) {
         case 'H': QTest::keyClick(target, Qt::Key_Home); break;
         case 'E': QTest::keyClick(target, Qt::Key_End); break;
         case 'P': QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier); break;
+        case 'r': QTest::keyClick(target, Qt::Key_Right, Qt::ShiftModifier); break;
+        case 'l': QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier); break;
+        case 'h': QTest::keyClick(target, Qt::Key_Home, Qt::ShiftModifier); break;
+        case 'e': QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier); break;
+        case 'p': QTest::keyClick(target, Qt::Key_P, Qt::AltModifier); break;
         }
     }
 }
@@ -76,6 +83,13 @@ TEST_F(FormTest, KeysAgreeWithTheButtons) {
         {"RRR", "SSS"},
         {"L", ""}, // at the start: nothing
         {"RRL", "S"},
+        {"RL", ""}, // back from the first half-move to the start
+        {"RRRLLL", ""},
+        {"r", ""}, // with a modifier the keys do nothing
+        {"RRl", "SS"},
+        {"RRh", "SS"},
+        {"e", ""},
+        {"p", ""},
         {"E", std::string(12, 'S')},    // before the wrong piece, no box
         {"EL", std::string(11, 'S')},   // back over black's castling
         {"ELL", std::string(10, 'S')},  // and white's
@@ -131,6 +145,25 @@ TEST_F(FormTest, KeysAndAutomaticReplay) {
     Press("RLEP");
     EXPECT_EQ(Game.MoveNo, moveNo);
     EXPECT_EQ(Game.AutoPlay, 0);
+}
+
+// Keys typed into another window of the program, the file dialog, stay there.
+TEST_F(FormTest, KeysInTheFileDialogLeaveTheReplayAlone) {
+    Start();
+    ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
+    Click("SS");
+    const Snapshot before = Take();
+    bool typed = false;
+    testutil::AnswerFileDialog(QString(), 0, [&](QFileDialog* d) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+        typed = target->window() == d;
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_End})
+            QTest::keyClick(target, k);
+        QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
+    });
+    Form1->BitBtn1Click(Form1); // cancelled after the keys
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(Take(), before);
 }
 
 TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {

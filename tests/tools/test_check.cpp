@@ -138,6 +138,7 @@ TEST(Check, TextsThatDoNotDecodeAndLineFaults) {
         {"Крe1-e2!!!!!!; Крe8-e7!!!!!",
          {"t.txt:1:1: ошибка: ход белых \"Крe1-e2!!!!!!\" длиннее 12 символов: в нем 13",
           "t.txt:1:16: ошибка: ход черных \"Крe8-e7!!!!!\" длиннее 11 символов: в нем 12"}},
+        {"Крe1-e2!!!!!; Крe8-e7!!!!", {}}, // exactly 12 and 11 characters
         {"e2-e4;  e7-e5",
          {"t.txt:1:8: предупреждение: ход черных \" e7-e5\" начинается с пробела (после точки с "
           "запятой два пробела)"}},
@@ -330,9 +331,24 @@ TEST(Check, ExitCodes) {
         int code;
     };
     const std::vector<Case> cases = {
-        {{clean}, 0},    {{clean, empty}, 0},     {{broken}, 1},          {{clean, broken}, 1},
-        {{missing}, 2},  {{missing, broken}, 2},  {{broken, missing}, 2}, {{}, 2},
-        {{"--help"}, 0}, {{"--bogus", clean}, 2}, {{"--", clean}, 0},
+        {{clean}, 0},
+        {{clean, empty}, 0},
+        {{broken}, 1},
+        {{clean, broken}, 1},
+        {{missing}, 2},
+        {{missing, broken}, 2},
+        {{broken, missing}, 2},
+        {{}, 2},
+        {{"--help"}, 0},
+        {{"--bogus", clean}, 2},
+        {{"--", clean}, 0},
+        // An unknown option after the files, or given twice; after "--" an option is a file.
+        {{clean, "--bogus"}, 2},
+        {{"--bogus", "--bogus", clean}, 2},
+        {{"--position", "--position", clean}, 0},
+        {{clean, "--", "--help"}, 2},
+        {{"--", "-"}, 2},
+        {{clean, ""}, 2},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
