@@ -191,6 +191,7 @@ TEST(CommandLine, Table) {
         {{"a.txt"}, A::Run, {"a.txt"}},
         {{"a.txt", "b.txt"}, A::Run, {"a.txt", "b.txt"}},
         {{"--help"}, A::Help, {}},
+        {{"-h"}, A::Help, {}},
         {{"a.txt", "--version"}, A::Version, {"a.txt"}},
         {{"-x", "a.txt"}, A::Unknown, {"a.txt"}, "-x"},
         {{"--", "--help", "-x"}, A::Run, {"--help", "-x"}},

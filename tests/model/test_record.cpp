@@ -352,6 +352,9 @@ TEST(ToCp1251, WhatIsReadAsUtf8) {
                      "4\0",
                      10),
          RecordEncoding::Utf16Like, ""},
+        // Byte-order marks of either order before text with no NUL in it ("Кр").
+        {"\xFF\xFE\x1A\x04\x40\x04", RecordEncoding::Utf16Like, ""},
+        {"\xFE\xFF\x04\x1A\x04\x40", RecordEncoding::Utf16Like, ""},
         // Without a byte-order mark, with piece letters (no NUL in them) and CR LF.
         {std::string("\x1a\x04g\0"
                      "1\0-\0f\0"
