@@ -184,6 +184,21 @@ TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {
     EXPECT_EQ(Game.MoveNo, 1);
     EXPECT_EQ(Game.Side, 1);
     EXPECT_EQ(Form1->SpinEdit1->Text(), "50");
+    // Up and Down step the speed within 1 to 1000, as in the window from the start.
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } steps[] = {{999, Qt::Key_Up, 1000},
+                 {1000, Qt::Key_Up, 1000},
+                 {2, Qt::Key_Down, 1},
+                 {1, Qt::Key_Down, 1}};
+    for (const auto& s : steps) {
+        Form1->SpinEdit1->SetValue(s.from);
+        QTest::keyClick(QApplication::focusWidget(), s.key);
+        EXPECT_EQ(Form1->SpinEdit1->Value(), s.to) << s.from;
+    }
+    EXPECT_EQ(Game.MoveNo, 1);
 }
 
 TEST_F(FormTest, TheMoveListFollowsTheReplay) {
