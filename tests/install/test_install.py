@@ -160,12 +160,13 @@ class InstalledTest(unittest.TestCase):
              ["-stylesheet", f"{work}/my.qss", "-qwindowicon", "/i.png", "-reverse", f"{work}/f.txt"]),
             (["--", "-platform", "a:/g.txt"], ["--", f"{work}/-platform", f"{work}/a:/g.txt"]),
             (["--help"], ["--help"]),
-            # Each option that names a file, with a relative, an empty or a dash-leading value.
-            (["-qwindowicon", "i.png", "--qwindowicon", "j.png"],
-             ["-qwindowicon", f"{work}/i.png", "--qwindowicon", f"{work}/j.png"]),
-            (["--stylesheet", "s.qss", "-platformpluginpath", "p", "--platformpluginpath", "q"],
-             ["--stylesheet", f"{work}/s.qss", "-platformpluginpath", f"{work}/p",
-              "--platformpluginpath", f"{work}/q"]),
+            # Each option that names a file, with a dash-leading value (which only an option
+            # that takes a value makes absolute), an empty one, or none.
+            (["-qwindowicon", "-i.png", "--qwindowicon", "-j.png"],
+             ["-qwindowicon", f"{work}/-i.png", "--qwindowicon", f"{work}/-j.png"]),
+            (["--stylesheet", "-s.qss", "-platformpluginpath", "-p", "--platformpluginpath", "-q"],
+             ["--stylesheet", f"{work}/-s.qss", "-platformpluginpath", f"{work}/-p",
+              "--platformpluginpath", f"{work}/-q"]),
             (["-stylesheet", "", "h.txt"], ["-stylesheet", "", f"{work}/h.txt"]),
             (["-stylesheet", "-x.qss", "-platform", "-y"], ["-stylesheet", f"{work}/-x.qss", "-platform", "-y"]),
             (["-session", "s.txt", "-geometry", "1x1", "-style", "k.txt"],
