@@ -243,14 +243,15 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver*
     };
     for (int r = 1; r < rowCount; ++r) {
         const uint8_t lineFaults = RowFaults(r);
-        if (lineFaults != LineOk) fault(lineFaults == BlackTooLong ? 2 : 1, r);
         std::size_t i = 2 * static_cast<std::size_t>(r - 1);
         for (std::size_t side = 0; side < 2; ++side) {
             const int col = 1 + static_cast<int>(side);
             const std::string_view text = rows.Cell(col, r);
             const DecodeResult result =
                 DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side]);
-            if (!result.Ok()) fault(col, r);
+            // In reading order: white's cell before black's, whatever is wrong in each.
+            const uint8_t cellFaults = side == 0 ? NoSemicolon | WhiteTooLong : BlackTooLong;
+            if (!result.Ok() || (lineFaults & cellFaults) != 0) fault(col, r);
             if (observer) observer->OnText(i + side, text, result);
         }
     }

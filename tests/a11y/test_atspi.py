@@ -110,16 +110,20 @@ class ScreenReaderTest(unittest.TestCase):
                 return found
         return None
 
-    def test_a_keyboard_walk_is_read_out(self):
+    def start(self, args=()):
         env = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "GSETTINGS_BACKEND": "memory"}
-        p = xwin.Program(EXE, extra_env=env)
+        p = xwin.Program(EXE, args=args, extra_env=env)
         self.addCleanup(p.kill)
         # Events reach listeners once the program's bridge has registered on the bus.
         end = time.time() + 20
         while self.application(p) is None and time.time() < end:
             self.pump(0.2)
         self.pump(0.5)
+        return p
+
+    def test_a_keyboard_walk_is_read_out(self):
+        p = self.start()
         # Open a sample record with the keyboard: the focus starts on "Открыть".
         p.key("Return")
         dlg = xwin.wait_for(lambda: [w for w in p.windows(".*") if w != p.wid])[0]
@@ -150,6 +154,33 @@ class ScreenReaderTest(unittest.TestCase):
                          "e5, f7, g7, h7. Последний ход: e7-e5")
         opened = self.find(app, "Открыть")
         self.assertTrue(opened.get_state_set().contains(self.Atspi.StateType.FOCUSED))
+
+    def test_each_half_move_is_said_once(self):
+        """A wrong piece's box, then the start: said once, as Stop says it; Left from the
+        first half-move goes back to the start."""
+        p = self.start([os.path.join(xwin.DATA, "wrong-piece.txt")])
+        xwin.run("xdotool", "windowfocus", "--sync", p.wid)
+        del self.said[:]
+        p.key("End")
+        self.wait_said(1)
+        p.key("Right")
+        box = xwin.wait_for(lambda: p.windows("^ОШИБКА: не верно указана фигура$"))[0]
+        xwin.run("xdotool", "windowfocus", "--sync", box)
+        p.key("Return")
+        xwin.wait_for(lambda: not p.windows("^ОШИБКА: не верно указана фигура$"))
+        xwin.run("xdotool", "windowfocus", "--sync", p.wid)
+        for n, key in enumerate(["Right", "Left"], 3):
+            self.wait_said(n - 1)
+            self.pump(0.5)  # time for a further announcement to come
+            p.key(key)
+        self.wait_said(4)
+        self.pump(1)
+        self.assertEqual(self.said, [
+            "Ход №3 : белые. Последний ход: Кb8-c6",
+            "Ход №1 : белые.",
+            "Ход №1 : черные. Последний ход: e2-e4",
+            "Ход №1 : белые.",
+        ])
 
 
 if __name__ == "__main__":

@@ -8,14 +8,20 @@ namespace {
 
 std::string Description() { return testdriver::TheDriver().AccessibleDescription(*Form1->Image1); }
 
-// What a screen reader is told to say last: the name of the window's notification.
-std::string Announcement() {
+// The window's notification to screen readers, once there is one.
+QWidget* Notification() {
     for (QWidget* w : WidgetOf(*Form1)->findChildren<QWidget*>()) {
         QAccessibleInterface* object = QAccessible::queryAccessibleInterface(w);
-        if (object && object->role() == QAccessible::Notification)
-            return FromQString(object->text(QAccessible::Name));
+        if (object && object->role() == QAccessible::Notification) return w;
     }
-    return "(none)";
+    return nullptr;
+}
+
+// What a screen reader is told to say last: the name of the window's notification.
+std::string Announcement() {
+    QWidget* w = Notification();
+    return w ? FromQString(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name))
+             : "(none)";
 }
 
 const std::string kStart =
@@ -61,31 +67,43 @@ TEST_F(FormTest, TheBoardInWords) {
 }
 
 // Whether the notification reaches a screen reader over AT-SPI is shown in a test of its own.
+// Whether the notification reaches a screen reader over AT-SPI, and how often, is shown in
+// a test of its own.
 TEST_F(FormTest, EachHalfMoveIsAnnounced) {
     Start();
-    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3;\r\n")).empty());
+    ASSERT_TRUE(Open(Record("g.txt", "e2-e4; e7-e5\r\nКg1-f3; Сa1-a2\r\n")).empty());
     EXPECT_EQ(Announcement(), "(none)"); // a load plays no half-move
     ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
+    auto key = [](WORD k) { testdriver::TheDriver().PressKey(k); };
     const struct {
         std::function<void()> command;
-        std::string said;
+        std::string said; // "": nothing
     } cases[] = {
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
         {[] { Form1->SpeedButton5Click(Form1); }, Cp("Ход №2 : белые. Последний ход: e7-e5")},
-        {[] { testdriver::TheDriver().PressKey(VK_LEFT); },
-         Cp("Ход №1 : черные. Последний ход: e2-e4")},
-        {[] { testdriver::TheDriver().PressKey(VK_END); },
-         Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
-        {[] { testdriver::TheDriver().PressKey(VK_HOME); }, Cp("Ход №1 : белые.")},
-        {[] { testdriver::TheDriver().PressKey(VK_RIGHT); },
-         Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[&] { key(VK_LEFT); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[&] { key(VK_LEFT); }, Cp("Ход №1 : белые.")},
+        {[&] { key(VK_LEFT); }, ""}, // at the start
+        {[&] { key(VK_END); }, Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
+        {[&] { key(VK_HOME); }, Cp("Ход №1 : белые.")},
+        {[&] { key(VK_RIGHT); }, Cp("Ход №1 : черные. Последний ход: e2-e4")},
+        {[] { Form1->SpeedButton2Click(Form1); }, ""}, // Play and Pause play nothing themselves
+        {[] { Form1->SpeedButton3Click(Form1); }, ""},
         {[] { Form1->SpeedButton4Click(Form1); }, Cp("Ход №1 : белые.")},
+        {[&] { key(VK_END); }, Cp("Ход №2 : черные. Последний ход: Кg1-f3")},
+        {[&] { // the wrong piece's box, then the start
+             BoxAnswerer boxes;
+             key(VK_RIGHT);
+             EXPECT_EQ(boxes.Seen.size(), 1u);
+         },
+         Cp("Ход №1 : белые.")},
     };
     for (const auto& c : cases) {
+        EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus stays where it was
+        if (QWidget* w = Notification()) w->setAccessibleName(QString()); // said: gone
         c.command();
         EXPECT_EQ(Announcement(), c.said);
     }
-    EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus stayed where it was
 }
 
 TEST_F(FormTest, PictureButtonsNameTheirKeysAndTheFocusFrameShows) {

@@ -40,7 +40,8 @@ Snapshot Take() {
 // The window active, with the focus on a control, as after a user's click on it.
 void Focus(platform::TControl* control) { ASSERT_TRUE(testdriver::TheDriver().Focus(*control)); }
 
-// Keys as a user presses them, to whatever control has the focus.
+// Keys as a user presses them, to whatever control has the focus; the lower-case
+// letters are the same keys with a modifier, which the replay ignores.
 void Press(const std::string& keys) {
     testdriver::Driver& d = testdriver::TheDriver();
     ASSERT_TRUE(d.Activate(*Form1)); // a dialog or box may have taken the activation
@@ -51,6 +52,11 @@ void Press(const std::string& keys) {
         case 'H': d.PressKey(VK_HOME); break;
         case 'E': d.PressKey(VK_END); break;
         case 'P': d.PressKey('P', ssCtrl); break;
+        case 'r': d.PressKey(VK_RIGHT, ssShift); break;
+        case 'l': d.PressKey(VK_LEFT, ssAlt); break;
+        case 'h': d.PressKey(VK_HOME, ssShift); break;
+        case 'e': d.PressKey(VK_END, ssCtrl); break;
+        case 'p': d.PressKey('P', ssAlt); break;
         }
     }
 }
@@ -75,6 +81,13 @@ TEST_F(FormTest, KeysAgreeWithTheButtons) {
         {"RRR", "SSS"},
         {"L", ""}, // at the start: nothing
         {"RRL", "S"},
+        {"RL", ""}, // back from the first half-move to the start
+        {"RRRLLL", ""},
+        {"r", ""}, // with a modifier the keys do nothing
+        {"RRl", "SS"},
+        {"RRh", "SS"},
+        {"e", ""},
+        {"p", ""},
         {"E", std::string(12, 'S')},    // before the wrong piece, no box
         {"EL", std::string(11, 'S')},   // back over black's castling
         {"ELL", std::string(10, 'S')},  // and white's
@@ -132,6 +145,25 @@ TEST_F(FormTest, KeysAndAutomaticReplay) {
     EXPECT_EQ(Game.AutoPlay, 0);
 }
 
+// Keys typed into another window of the program, the file dialog, stay there.
+TEST_F(FormTest, KeysInTheFileDialogLeaveTheReplayAlone) {
+    Start();
+    ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
+    Click("SS");
+    const Snapshot before = Take();
+    bool typed = false;
+    testutil::AnswerFileDialog(QString(), 0, [&](QFileDialog* d) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+        typed = target->window() == d;
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_End})
+            QTest::keyClick(target, k);
+        QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
+    });
+    Form1->BitBtn1Click(Form1); // cancelled after the keys
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(Take(), before);
+}
+
 TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {
     Start();
     ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
@@ -150,6 +182,21 @@ TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {
     EXPECT_EQ(Game.MoveNo, 1);
     EXPECT_EQ(Game.Side, 1);
     EXPECT_EQ(Form1->SpinEdit1->Text(), "50");
+    // Up and Down step the speed within 1 to 1000, as in the window from the start.
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } steps[] = {{999, Qt::Key_Up, 1000},
+                 {1000, Qt::Key_Up, 1000},
+                 {2, Qt::Key_Down, 1},
+                 {1, Qt::Key_Down, 1}};
+    for (const auto& s : steps) {
+        Form1->SpinEdit1->SetValue(s.from);
+        QTest::keyClick(QApplication::focusWidget(), s.key);
+        EXPECT_EQ(Form1->SpinEdit1->Value(), s.to) << s.from;
+    }
+    EXPECT_EQ(Game.MoveNo, 1);
 }
 
 TEST_F(FormTest, TheMoveListFollowsTheReplay) {

@@ -191,25 +191,39 @@ TEST(CommandLine, Table) {
         std::vector<std::string> args;
         A action;
         std::vector<std::string> files;
+        std::string unknown = ""; // the option reported
     };
     const std::vector<Case> cases = {
         {{}, A::Run, {}},
         {{"a.txt"}, A::Run, {"a.txt"}},
         {{"a.txt", "b.txt"}, A::Run, {"a.txt", "b.txt"}},
         {{"--help"}, A::Help, {}},
+        {{"-h"}, A::Help, {}},
         {{"a.txt", "--version"}, A::Version, {"a.txt"}},
-        {{"-x", "a.txt"}, A::Unknown, {"a.txt"}},
+        {{"-x", "a.txt"}, A::Unknown, {"a.txt"}, "-x"},
         {{"--", "--help", "-x"}, A::Run, {"--help", "-x"}},
         {{"a.txt", "--", "-"}, A::Run, {"a.txt", "-"}},
         {{"-"}, A::Run, {"-"}},
         {{"--version", "--help"}, A::Help, {}},
         {{"-x", "--version"}, A::Version, {}},
-        {{"--bogus=1"}, A::Unknown, {}},
+        {{"--bogus=1"}, A::Unknown, {}, "--bogus=1"},
+        // Of several unknown options, or one given twice, the first is reported.
+        {{"a.txt", "--bogus", "-y"}, A::Unknown, {"a.txt"}, "--bogus"},
+        {{"-y", "-y", "--zz"}, A::Unknown, {}, "-y"},
+        // --help and --version win over an unknown option wherever they stand before "--".
+        {{"-x", "--help"}, A::Help, {}},
+        {{"--version", "-x"}, A::Version, {}},
+        {{"a.txt", "--", "--version"}, A::Run, {"a.txt", "--version"}},
+        {{"--", "--"}, A::Run, {"--"}},
     };
     for (const Case& c : cases) {
         const TCommandLine got = ParseCommandLine(c.args);
         EXPECT_EQ(got.Action, c.action) << ::testing::PrintToString(c.args);
         EXPECT_EQ(got.Files, c.files) << ::testing::PrintToString(c.args);
+        if (c.action == A::Unknown) {
+            EXPECT_EQ(got.Mistake, "неизвестный параметр " + c.unknown)
+                << ::testing::PrintToString(c.args);
+        }
     }
     EXPECT_EQ(ParseCommandLine({"a.txt", "-x", "-y"}).Mistake, "неизвестный параметр -x");
 }

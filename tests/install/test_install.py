@@ -160,11 +160,45 @@ class InstalledTest(unittest.TestCase):
              ["-stylesheet", f"{work}/my.qss", "-qwindowicon", "/i.png", "-reverse", f"{work}/f.txt"]),
             (["--", "-platform", "a:/g.txt"], ["--", f"{work}/-platform", f"{work}/a:/g.txt"]),
             (["--help"], ["--help"]),
+            # Each option that names a file, with a dash-leading value (which only an option
+            # that takes a value makes absolute), an empty one, or none.
+            (["-qwindowicon", "-i.png", "--qwindowicon", "-j.png"],
+             ["-qwindowicon", f"{work}/-i.png", "--qwindowicon", f"{work}/-j.png"]),
+            (["--stylesheet", "-s.qss", "-platformpluginpath", "-p", "--platformpluginpath", "-q"],
+             ["--stylesheet", f"{work}/-s.qss", "-platformpluginpath", f"{work}/-p",
+              "--platformpluginpath", f"{work}/-q"]),
+            (["-stylesheet", "", "h.txt"], ["-stylesheet", "", f"{work}/h.txt"]),
+            (["-stylesheet", "-x.qss", "-platform", "-y"], ["-stylesheet", f"{work}/-x.qss", "-platform", "-y"]),
+            (["-session", "s.txt", "-geometry", "1x1", "-style", "k.txt"],
+             ["-session", "s.txt", "-geometry", "1x1", "-style", "k.txt"]),
+            (["-stylesheet"], ["-stylesheet"]),  # no value at all
+            # After "--" options are files, a second "--" too; before it a lone dash is one.
+            (["a.txt", "--", "--", "-stylesheet", "s"],
+             [f"{work}/a.txt", "--", f"{work}/--", f"{work}/-stylesheet", f"{work}/s"]),
+            (["-", "--", ""], [f"{work}/-", "--", ""]),
         ]
         for args, want in cases:
             r = subprocess.run([os.path.join(self.prefix, "bin", "chessreplay"), *args], cwd=work,
                                capture_output=True, check=True)
             self.assertEqual(r.stdout.decode().split("\0")[:-1], [self.data, *want], args)
+
+        # Called through links to the command, relative and chained, or by a relative path:
+        # the data folder is still found, and a record is the caller's.
+        links = os.path.join(self.tmp, "links")
+        os.makedirs(os.path.join(links, "deeper"))
+        command = os.path.join(self.prefix, "bin", "chessreplay")
+        os.symlink(os.path.relpath(command, links), os.path.join(links, "relative"))
+        os.symlink("relative", os.path.join(links, "chained"))
+        os.symlink(os.path.join("..", "chained"), os.path.join(links, "deeper", "chained-again"))
+        os.symlink(command, os.path.join(links, "absolute"))
+        calls = [(os.path.join(links, name), work)
+                 for name in ("relative", "chained", os.path.join("deeper", "chained-again"), "absolute")]
+        calls.append((os.path.join(".", "chessreplay"), os.path.join(self.prefix, "bin")))
+        calls.append((os.path.join("deeper", "chained-again"), links))
+        for call, cwd in calls:
+            r = subprocess.run([call, "a.txt"], cwd=cwd, capture_output=True)
+            self.assertEqual((r.returncode, r.stderr), (0, b""), call)
+            self.assertEqual(r.stdout.decode().split("\0")[:-1], [self.data, f"{cwd}/a.txt"], call)
 
     def test_help_and_version(self):
         exe = os.path.join(self.prefix, "bin", "chessreplay")

@@ -291,6 +291,36 @@ TEST(RecordReader, LinesBreakingTheFormatFailTheLoadAndStaySoOnRedecode) {
     }
 }
 
+// After a load that failed, the first wrong cell in reading order: the window marks it.
+TEST(RecordReader, TheFirstWrongCell) {
+    struct Case {
+        std::string record;
+        int col, row; // -1, -1: the load succeeds
+    };
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5\n", -1, -1},
+        {"e2-e4; e7-e5\ne2-e4 e7-e5\n", 1, 2}, // no semicolon: white's cell
+        {"e2-e4; e7-e5\ne2-e4; O-O\n", 2, 2},
+        {"e2-e4; e7-e5------+\n", 2, 1}, // black's text too long
+        {"e2-e4-------+; e7-e5\n", 1, 1},
+        // A fault in both cells of one line: white's comes first.
+        {"e2-e4-------+; e7-e5------+\n", 1, 1},
+        {"O-O; e7-e5------+\n", 1, 1},
+        {"e2-e4-------+; O-O\n", 1, 1},
+        {"O-O; O-O\n", 1, 1},
+        {"e2-e4; O-O\nO-O; e7-e5\n", 2, 1},
+    };
+    for (const Case& c : cases) {
+        RecordReader reader;
+        MemoryRows rows;
+        TGameState g;
+        EXPECT_EQ(Load(reader, rows, g, c.record), c.row < 0) << c.record;
+        EXPECT_EQ(std::pair(reader.FirstFault().Col, reader.FirstFault().Row),
+                  std::pair(c.col, c.row))
+            << c.record;
+    }
+}
+
 TEST(ToCp1251, WhatIsReadAsUtf8) {
     struct Case {
         std::string bytes;
@@ -307,6 +337,9 @@ TEST(ToCp1251, WhatIsReadAsUtf8) {
         {"Кg1-f3; ♔e8-e7", RecordEncoding::Bytes, ""},                // a character not in 1251
         {"Кg1-f3; \xD0", RecordEncoding::Bytes, ""},                  // cut off: no UTF-8
         {"e2-e4\xEF\xBB\xBF", RecordEncoding::Bytes, ""},             // a mark not at the start
+        {"e2-e4\x80; Кb8-c6", RecordEncoding::Bytes, ""}, // a stray byte 0x80 before UTF-8
+        {"Кb8-c6; \x80", RecordEncoding::Bytes, ""},      // and after it
+        {"Кb8-c6; \xC2\x80", RecordEncoding::Bytes, ""},  // U+0080 is not in Windows-1251
         {std::string("\xFF\xFE"
                      "e\0"
                      "2\0",
@@ -319,6 +352,27 @@ TEST(ToCp1251, WhatIsReadAsUtf8) {
                      "4\0",
                      10),
          RecordEncoding::Utf16Like, ""},
+        // Byte-order marks of either order before text with no NUL in it ("Кр").
+        {"\xFF\xFE\x1A\x04\x40\x04", RecordEncoding::Utf16Like, ""},
+        {"\xFE\xFF\x04\x1A\x04\x40", RecordEncoding::Utf16Like, ""},
+        // Without a byte-order mark, with piece letters (no NUL in them) and CR LF.
+        {std::string("\x1a\x04g\0"
+                     "1\0-\0f\0"
+                     "3\0;\0 \0\x1a\x04"
+                     "b\0"
+                     "8\0-\0"
+                     "c\0"
+                     "6\0\r\0\n\0",
+                     32),
+         RecordEncoding::Utf16Like, ""},
+        {std::string("e\0"
+                     "2\0",
+                     4),
+         RecordEncoding::Utf16Like, ""},
+        {std::string("e\0"
+                     "2",
+                     3),
+         RecordEncoding::Bytes, ""}, // too short to tell
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;

@@ -57,9 +57,12 @@ TEST(RecordFile, OnlyRegularFilesWithinTheLimitAreRead) {
     const fs::path big = dir / "big.txt";
     std::ofstream(big).close();
     fs::resize_file(big, kMaxRecordBytes + 1); // sparse: no byte of it is ever written
+    const fs::path small = dir / "small.txt";
+    std::ofstream(small).close();
+    fs::resize_file(small, 1000);
     const fs::path atLimit = dir / "limit.txt";
     std::ofstream(atLimit).close();
-    fs::resize_file(atLimit, 1000);
+    fs::resize_file(atLimit, kMaxRecordBytes);
     const std::string secret = (dir / "secret.txt").string();
     std::ofstream(secret) << "e2-e4; e7-e5\n";
     ::chmod(secret.c_str(), 0);
@@ -78,7 +81,8 @@ TEST(RecordFile, OnlyRegularFilesWithinTheLimitAreRead) {
         {fifo, "Is a pipe"}, // no writer: opening it must not wait for one
         {socketPath, "Is a socket"},
         {big.string(), "File too large"},
-        {atLimit.string(), "read 1000 bytes"},
+        {small.string(), "read 1000 bytes"},
+        {atLimit.string(), "read 134217728 bytes"}, // 128 MiB exactly
     };
     for (const Case& c : cases)
         EXPECT_EQ(InChild([&] { return Outcome(c.path); }, c.asNobody), c.outcome) << c.path;

@@ -102,6 +102,31 @@ TEST(TReadFile, ReadsInChunksAndAllAtOnce) {
     }
 }
 
+// The limit is checked at opening and again while reading: a file of exactly the
+// limit is read whole, one byte more is refused.
+TEST(TReadFile, AFileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
+    TempDir dir;
+    const struct {
+        std::size_t size;
+        uint64_t limit;
+        std::string outcome;
+    } cases[] = {
+        {999, 1000, "read 999"}, {1000, 1000, "read 1000"}, {1001, 1000, "File too large"},
+        {1, 1, "read 1"},        {2, 1, "File too large"},  {1001, 0, "read 1001"}, // no limit
+    };
+    for (const auto& c : cases) {
+        const std::string name = dir.Write(std::to_string(c.size), std::string(c.size, 'x'));
+        std::string outcome;
+        try {
+            TReadFile f(name, {.RegularOnly = true, .MaxBytes = c.limit});
+            outcome = "read " + std::to_string(f.ReadAll().size());
+        } catch (const EInOutError& e) {
+            outcome = FaultText(e.Fault());
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.size << " bytes, limit " << c.limit;
+    }
+}
+
 #ifdef _WIN32
 TEST(Utf16, PathsConvertBothWaysAndBrokenBytesBecomeReplacementCharacters) {
     const struct {
@@ -135,12 +160,21 @@ TEST(ApiPath, TheExtendedFormOnlyPastTheClassicLimit) {
     }
     const std::wstring folders = WideOfUtf8(deepBack); // 13 characters each
     const std::wstring deepWide = folders + L"\u043f\u0430\u0440\u0442\u0438\u044f.txt";
+    // Names whose full path is exactly the limit less one, and the limit.
+    auto named = [&](std::size_t full, const char* separator) {
+        const std::size_t rest = full - cwd.size() - 1; // after the folder and its separator
+        return std::string(rest / 2, 'a') + separator + std::string(rest - rest / 2 - 1, 'b');
+    };
+    ASSERT_LT(cwd.size(), 200u);
     const struct {
         std::string in;
         std::wstring out;
     } cases[] = {
         {"партия.txt", WideOfUtf8("партия.txt")},
         {"NUL", L"NUL"},
+        {named(kClassicPathLimit - 1, "/"), WideOfUtf8(named(kClassicPathLimit - 1, "/"))},
+        {named(kClassicPathLimit, "/"),
+         L"\\\\?\\" + cwd + L"\\" + WideOfUtf8(named(kClassicPathLimit, "\\"))},
         {deep + "партия.txt", L"\\\\?\\" + cwd + L"\\" + deepWide},
         {deep + "../" + deep + "партия.txt",
          L"\\\\?\\" + cwd + L"\\" + folders.substr(0, folders.size() - 13) + deepWide},

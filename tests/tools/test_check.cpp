@@ -141,6 +141,7 @@ TEST(Check, TextsThatDoNotDecodeAndLineFaults) {
         {"Крe1-e2!!!!!!; Крe8-e7!!!!!",
          {"t.txt:1:1: ошибка: ход белых \"Крe1-e2!!!!!!\" длиннее 12 символов: в нем 13",
           "t.txt:1:16: ошибка: ход черных \"Крe8-e7!!!!!\" длиннее 11 символов: в нем 12"}},
+        {"Крe1-e2!!!!!; Крe8-e7!!!!", {}}, // exactly 12 and 11 characters
         {"e2-e4;  e7-e5",
          {"t.txt:1:8: предупреждение: ход черных \" e7-e5\" начинается с пробела (после точки с "
           "запятой два пробела)"}},
@@ -235,6 +236,14 @@ TEST(Check, WrongPieceAndItsCause) {
           "пешка, а там черный конь",
           "t.txt:2:8: примечание: после точки с запятой нет пробела: первый символ хода черных "
           "\"К\" пропал"}},
+        {"e2-e4; e7-e5\nКрe1-e2; Кb8-c6\n0-0;",
+         {"t.txt:3:1: ошибка: неверно указана фигура: ход белых \"0-0\" — для рокировки на e1 "
+          "ожидается белый король и на h1 белая ладья, а там: e1 — пусто, h1 — белая ладья",
+          "t.txt:2:1: примечание: поле e1 освободил ход белых \"Крe1-e2\" в строке 2"}},
+        // White's wrong piece says nothing of the byte after the semicolon, which black's loses.
+        {"e2-e4; e7-e5\nСb1-c4;!d7-d6",
+         {"t.txt:2:1: ошибка: неверно указана фигура: ход белых \"Сb1-c4\" — на b1 ожидается слон, "
+          "а там белый конь"}},
         {"e2-e4; e7-e5\nКf3-e5; d7-d6",
          {"t.txt:2:1: ошибка: неверно указана фигура: ход белых \"Кf3-e5\" — на f3 ожидается конь, "
           "а там пусто"}},
@@ -366,6 +375,10 @@ TEST(Check, WhereTheReplayEnds) {
          {"t.txt:2:1: ошибка: ход белых пуст: воспроизведение останавливается здесь, ходы после "
           "него (до строки 3) не "
           "воспроизводятся"}},
+        {"e2-e4;",
+         true,
+         {"t.txt:1:8: примечание: в последней строке только ход белых: воспроизведение "
+          "заканчивается после него"}},
         {"e2-e4;\nd2-d4; d7-d5",
          false,
          {"t.txt:1:8: ошибка: ход черных пуст: воспроизведение останавливается здесь, ходы после "
@@ -430,8 +443,25 @@ TEST(Check, ExitCodes) {
         int code;
     };
     const std::vector<Case> cases = {
-        {{clean}, 0},   {{clean, empty}, 0},    {{broken}, 1},          {{clean, broken}, 1},
-        {{missing}, 2}, {{missing, broken}, 2}, {{broken, missing}, 2}, {{"--", clean}, 0},
+        {{clean}, 0},
+        {{clean, empty}, 0},
+        {{broken}, 1},
+        {{clean, broken}, 1},
+        {{missing}, 2},
+        {{missing, broken}, 2},
+        {{broken, missing}, 2},
+        {{}, 2},
+        {{"--help"}, 0},
+        {{"--bogus", clean}, 2},
+        {{"--", clean}, 0},
+        // An unknown option after the files, or given twice; after "--" an option is a file.
+        {{clean, "--bogus"}, 2},
+        {{"--bogus", "--bogus", clean}, 2},
+        {{"--position", "--position", clean}, 0},
+        {{clean, "--", "--help"}, 2},
+        {{clean, "--", "--position"}, 2},
+        {{"--", "-"}, 2},
+        {{clean, ""}, 2},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;

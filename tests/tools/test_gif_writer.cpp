@@ -48,6 +48,46 @@ TEST(GifWriter, FramesThatFitStayExact) {
     EXPECT_TRUE(gif.Frames[2].OwnTable);
 }
 
+// 256 colours fit a table, 257 do not: for the whole animation and for one frame.
+TEST(GifWriter, TheLimitOf256Colours) {
+    // A 32 x 32 frame of n colours, numbered from first on.
+    const auto colours = [](int n, int first) {
+        QImage f(32, 32, QImage::Format_RGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int v = first + (y * 32 + x) % n;
+                f.setPixel(x, y, qRgb(v & 0xFF, v >> 8, 100));
+            }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<QImage> frames;
+        std::string tables; // per frame: S the shared table, O its own, Q the quantized one
+    };
+    const std::vector<Case> cases = {
+        {"256 in all", {colours(128, 0), colours(128, 128)}, "SS"},
+        {"257 in all", {colours(128, 0), colours(129, 128)}, "OO"},
+        {"one frame of 256", {colours(256, 0), colours(257, 1000)}, "OQ"},
+        {"256 drawn over others", {colours(2, 5000), colours(256, 0), colours(2, 5000)}, "OOO"},
+    };
+    for (const Case& c : cases) {
+        render::GifWriter w(32, 32);
+        for (const QImage& f : c.frames) w.Add(*ToBitmap(f), 100);
+        const DecodedGif gif = DecodeGif(w.Finish());
+        ASSERT_EQ(gif.Error, "") << c.what;
+        ASSERT_EQ(gif.Frames.size(), c.frames.size()) << c.what;
+        std::string tables;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const bool exact = DifferingPixels(gif.Frames[i].Picture, c.frames[i]) == 0;
+            tables += !exact ? 'Q' : gif.Frames[i].OwnTable ? 'O' : 'S';
+        }
+        EXPECT_EQ(tables, c.tables) << c.what;
+        EXPECT_EQ(w.QuantizedFrames(), int(std::count(tables.begin(), tables.end(), 'Q')))
+            << c.what;
+    }
+}
+
 // Equal frames make one, shown as long as both; the rest is stored as the
 // rectangle that changed.
 TEST(GifWriter, EqualFramesJoinAndChangesAreRectangles) {

@@ -300,6 +300,19 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
         {{good, "-o", dir / "out"}, 2, "chessreplay-render: формат задается окончанием"},
         {{good, "-o", dir / "out.png"}, 2, "chessreplay-render: PNG — картинка одной позиции"},
         {{good, "--at", "1", "-o", gif}, 2, "chessreplay-render: с --at получается картинка PNG"},
+        {{good, "-o", gif, "-x", "--colour"}, 2, "chessreplay-render: неизвестный параметр -x"},
+        // Values that are empty, start with a dash, or pass 32 bits; an option given twice.
+        {{good, "-o", gif, "--speed", "-5"}, 2, "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--speed", ""}, 2, "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--speed", "4294967297"}, 2, "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--speed", "5", "--speed", "1001"},
+         2,
+         "chessreplay-render: скорость --speed"},
+        {{good, "-o", gif, "--at", ""}, 2, "chessreplay-render: --at"},
+        {{good, "-o", gif, "--speed"}, 2, "chessreplay-render: после --speed нужно значение"},
+        // After "--" every argument is a record.
+        {{good, "-o", gif, "--", "-x.txt"}, 2, "chessreplay-render: лишний аргумент -x.txt"},
+        {{"--", good, "-o", gif}, 2, "chessreplay-render: лишний аргумент -o"},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},
     };
