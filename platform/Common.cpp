@@ -32,6 +32,11 @@ int detail::ClampToBounds(long long v, int min, int max) {
     return static_cast<int>(std::clamp(v, lo, hi));
 }
 
+void TForm::AddControl(TControl* control) { controls_.push_back(control); }
+void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
+void TForm::AddComponent(TObject* component) { components_.push_back(component); }
+void TForm::RemoveComponent(TObject* component) { std::erase(components_, component); }
+
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
     return message;

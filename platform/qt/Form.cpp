@@ -354,9 +354,4 @@ void TForm::AddShortCut(const char* keys, std::function<void()> action) {
                      [action = std::move(action)] { detail::Guarded(action); });
 }
 
-void TForm::AddControl(TControl* control) { controls_.push_back(control); }
-void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
-void TForm::AddComponent(TObject* component) { components_.push_back(component); }
-void TForm::RemoveComponent(TObject* component) { std::erase(components_, component); }
-
 } // namespace platform

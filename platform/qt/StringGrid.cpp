@@ -1,5 +1,5 @@
-#include "CellStore.h"
 #include "QtPlatform.h"
+#include "Shared.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -12,18 +12,6 @@ namespace {
 constexpr int kRowHeight = 24;           // grid line included
 constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
 } // namespace
-
-// The cells, and the column widths beside them.
-class TStringGrid::Store : public CellStore {
-public:
-    int defaultWidth = 64;
-    std::vector<int> widths = std::vector<int>(5, 64);
-    Store() : CellStore(5, 5) {}
-    void SetColumns(int n) {
-        SetCols(n);
-        widths.resize(std::size_t(Cols()), defaultWidth);
-    }
-};
 
 // Row 0 of the store is the header; the view sees rows 1.. as its rows. Changes
 // reach the view once per event-loop turn, so writing a long record costs no signals.

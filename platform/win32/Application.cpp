@@ -46,7 +46,7 @@ HFONT win32::WindowFont() {
     return font;
 }
 
-void win32::ShowError(const std::exception& e) {
+void detail::ShowError(const std::exception& e) {
     if (!Application) throw; // no error box without the application: leave it to the caller
     Application->ShowException(e);
 }

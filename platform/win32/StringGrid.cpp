@@ -1,4 +1,4 @@
-#include "CellStore.h"
+#include "Shared.h"
 #include "Win32Platform.h"
 
 #include <commctrl.h>
@@ -12,18 +12,6 @@ using namespace win32;
 namespace {
 constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
 } // namespace
-
-// The cells, and the column widths beside them.
-class TStringGrid::Store : public CellStore {
-public:
-    int defaultWidth = 64;
-    std::vector<int> widths = std::vector<int>(5, 64);
-    Store() : CellStore(5, 5) {}
-    void SetColumns(int n) {
-        SetCols(n);
-        widths.resize(std::size_t(Cols()), defaultWidth);
-    }
-};
 
 // A report list view that asks for its texts (no copy of the cells): row 0 of the store
 // is its header, rows 1.. its items. The current cell is drawn marked.

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the Win32 back end's own sources.
 #include "Controls.h"
+#include "Shared.h"
 
 #include <windows.h>
 
@@ -31,20 +32,7 @@ HFONT WindowFont();
 // The control a child window belongs to, or nullptr.
 TControl* ControlOf(::HWND hwnd);
 
-// Shows an error that escaped a handler in the application's error box.
-void ShowError(const std::exception& e);
-
-// Runs a handler that a window procedure called; its errors go to the error box, since
-// unwinding through the system's frames is not allowed.
-template <class F> void Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowError(e);
-    } catch (...) {
-        ShowError(std::runtime_error("Unknown error"));
-    }
-}
+using detail::Guarded;
 
 // Messages a child sends its parent (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM), passed back to the
 // control they concern; true when handled, with result set.
