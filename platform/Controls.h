@@ -120,6 +120,8 @@ private:
     std::unique_ptr<Window> window_;
     std::vector<TControl*> controls_;
     std::vector<TObject*> components_;
+    // Deletes the components, last created first, while the window still exists.
+    void DeleteComponents();
 };
 
 // Shows its picture one to one at its top-left corner.

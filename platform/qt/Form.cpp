@@ -241,14 +241,7 @@ public:
 
 TForm::TForm() : window_(std::make_unique<Window>(this)) {}
 
-TForm::~TForm() {
-    // Last created first, while the window and its children still exist.
-    while (!components_.empty()) {
-        TObject* c = components_.back();
-        components_.pop_back();
-        delete c;
-    }
-}
+TForm::~TForm() { DeleteComponents(); }
 
 void TForm::SetCaption(std::string_view cp1251) { window_->setWindowTitle(ToQString(cp1251)); }
 std::string TForm::Caption() const { return FromQString(window_->windowTitle()); }

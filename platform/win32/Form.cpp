@@ -242,12 +242,7 @@ TForm::TForm() : window_(std::make_unique<Window>()) {
 }
 
 TForm::~TForm() {
-    // Last created first, while the window and its children still exist.
-    while (!components_.empty()) {
-        TObject* c = components_.back();
-        components_.pop_back();
-        delete c;
-    }
+    DeleteComponents();
     std::erase_if(forms, [this](const FormEntry& e) { return e.form == this; });
     DestroyWindow(window_->hwnd);
     if (window_->icon) DestroyIcon(window_->icon);
