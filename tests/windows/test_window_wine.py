@@ -17,6 +17,7 @@ TOOLS = os.path.join(HERE, "..", "..", "tools")
 ARGS = None
 SIDE = 417
 RECORD = "morphy-opera-1858.txt"
+LAST = 33  # its half-moves
 # Кg1-f3 with no knight on g1 after 1. e2-e4; e7-e5: the third half-move names a wrong piece.
 WRONG = "e2-e4; e7-e5\r\nКe1-f3; Кb8-c6\r\n".encode("cp1251")
 
@@ -39,7 +40,7 @@ class WindowUnderWine(unittest.TestCase):
         with open(os.path.join(cls.folder, "wrong.txt"), "wb") as f:
             f.write(WRONG)
         cls.expected = {}
-        for k in range(4):
+        for k in [0, 1, 2, 3, LAST]:
             png = os.path.join(cls.tmp, f"at{k}.png")
             run([ARGS.render, os.path.join(ARGS.data, RECORD), "--pictures", ARGS.data,
                  "--at", str(k), "-o", png])
@@ -136,6 +137,23 @@ class WindowUnderWine(unittest.TestCase):
         texts = [t for kind, cls, t in self.probe() if kind == "child"]
         for text in ["Открыть", "Выход", "Скорость анимации:", "50"]:
             self.assertIn(text, texts)
+
+    def test_keys_end_left_home_and_the_copied_board(self):
+        self.start(RECORD)
+        self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+        self.key("End")
+        self.wait_for("the end", lambda: self.status() == "Ход №17 : черные. МАТ.")
+        self.assert_board(LAST)
+        self.key("Left")
+        self.wait_for("one back", lambda: self.status() == "Ход №17 : белые.")
+        self.key("ctrl+c")
+        copied = os.path.join(self.tmp, "copied.ppm")
+        self.wait_for("the copied board", lambda: subprocess.run(
+            ["wine", ARGS.probe, "clip", copied], env=self.env, timeout=60).returncode == 0)
+        self.assertEqual(self.rgb(copied), self.board(), "the clipboard holds the board shown")
+        self.key("Home")
+        self.wait_for("the start", lambda: self.status() == "Ход №1 : белые.")
+        self.assert_board(0)
 
     def test_wrong_piece_box_has_its_text_as_caption(self):
         self.start("wrong.txt")
