@@ -32,19 +32,6 @@ int detail::ClampToBounds(long long v, int min, int max) {
     return static_cast<int>(std::clamp(v, lo, hi));
 }
 
-void TForm::AddControl(TControl* control) { controls_.push_back(control); }
-void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }
-void TForm::AddComponent(TObject* component) { components_.push_back(component); }
-void TForm::RemoveComponent(TObject* component) { std::erase(components_, component); }
-
-void TForm::DeleteComponents() {
-    while (!components_.empty()) {
-        TObject* c = components_.back();
-        components_.pop_back();
-        delete c;
-    }
-}
-
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
     return message;
