@@ -229,9 +229,12 @@ bool TControl::Focused() const {
     ::HWND focus = GetFocus();
     return focus && (focus == Hwnd(native_) || IsChild(Hwnd(native_), focus));
 }
-// Not yet given to screen readers on Windows (Active Accessibility).
-void TControl::SetAccessibleName(std::string_view) {}
-void TControl::SetAccessibleDescription(std::string_view) {}
+void TControl::SetAccessibleName(std::string_view cp1251) {
+    SetAccessibleText(Hwnd(native_), false, Wide(cp1251));
+}
+void TControl::SetAccessibleDescription(std::string_view cp1251) {
+    SetAccessibleText(Hwnd(native_), true, Wide(cp1251));
+}
 
 TForm::TForm() : window_(std::make_unique<Window>()) {
     RegisterFormClass();
@@ -244,6 +247,7 @@ TForm::TForm() : window_(std::make_unique<Window>()) {
 TForm::~TForm() {
     DeleteComponents();
     std::erase_if(forms, [this](const FormEntry& e) { return e.form == this; });
+    ReleaseAccessibleTexts(window_->hwnd);
     DestroyWindow(window_->hwnd);
     if (window_->icon) DestroyIcon(window_->icon);
 }
@@ -359,15 +363,15 @@ void TForm::Repaint() {
 TNativeControl* TForm::Native() const { return NativeOf(window_->hwnd); }
 
 void TForm::Announce(std::string_view cp1251) {
-    // A hidden static whose text screen readers hear as a live region.
+    // A hidden static whose text screen readers hear as a live region where the system has no
+    // UI Automation notifications.
     if (!window_->announcer) {
         window_->announcer = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, window_->hwnd,
                                              nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!window_->announcer) return;
+        MarkLiveRegion(window_->announcer);
     }
-    SetWindowTextW(window_->announcer, Wide(cp1251).c_str());
-    NotifyWinEvent(0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */, window_->announcer, OBJID_CLIENT,
-                   CHILDID_SELF);
+    AnnounceText(window_->hwnd, window_->announcer, Wide(cp1251));
 }
 
 void TForm::AddShortCut(const char* keys, std::function<void()> action) {

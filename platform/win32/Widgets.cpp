@@ -236,6 +236,7 @@ bool win32::HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM 
 }
 
 void win32::ReleaseControlData(::HWND hwnd) {
+    ReleaseAccessibleTexts(hwnd);
     delete static_cast<Glyph*>(RemovePropW(hwnd, kGlyphProp));
     if (HANDLE base = RemovePropW(hwnd, L"ChessReplayBase"))
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
@@ -253,7 +254,11 @@ TSpeedButton::TSpeedButton(TForm* owner) : TControl(owner, NativeOf(MakeSpeedBut
 
 void TSpeedButton::SetGlyph(const TBitmap& glyph) { SetGlyphOf(Hwnd(native_), glyph); }
 
-void TSpeedButton::SetHint(std::string_view) {}
+void TSpeedButton::SetHint(std::string_view cp1251) {
+    const std::wstring hint = Wide(cp1251);
+    SetToolTip(Hwnd(native_), hint);
+    SetAccessibleText(Hwnd(native_), true, hint);
+}
 
 void TSpeedButton::Click() {
     if (OnClick) OnClick(this);

@@ -50,6 +50,15 @@ bool HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM lp, LRE
 // Frees what a control's window carries besides itself (its picture).
 void ReleaseControlData(::HWND hwnd);
 
+// Screen readers' texts of a control: its name or description, also kept for reading back.
+void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text);
+std::wstring AccessibleText(::HWND hwnd, bool description);
+void SetToolTip(::HWND control, std::wstring_view text);
+void ReleaseAccessibleTexts(::HWND hwnd);
+// A window whose text changes are read out; announcements set its text.
+void MarkLiveRegion(::HWND hwnd);
+void AnnounceText(::HWND form, ::HWND live, std::wstring_view text);
+
 // The form's handling of a key about to be dispatched: shortcuts, then key preview. True
 // when the key was taken.
 bool PreviewKey(const MSG& msg);

@@ -155,6 +155,34 @@ class WindowUnderWine(unittest.TestCase):
         self.wait_for("the start", lambda: self.status() == "Ход №1 : белые.")
         self.assert_board(0)
 
+    def test_screen_readers_hear_each_half_move_and_read_the_names(self):
+        self.start(RECORD)
+        self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+        watch = subprocess.Popen(["wine", ARGS.probe, "watch", "12000"], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, watch)
+        self.assertEqual(watch.stdout.readline().decode().strip(), "ready")
+        self.key("Right")
+        self.wait_for("white's half-move", lambda: self.status() == "Ход №1 : черные.")
+        self.key("Right")
+        self.wait_for("black's half-move", lambda: self.status() == "Ход №2 : белые.")
+        run(["xdotool", "mousemove", "--window", self.wid, "553", "305", "click", "1"],
+            env=self.env)
+        self.wait_for("the Step click", lambda: self.status() == "Ход №2 : черные.")
+        heard = [line.split("\t")[2] for line in
+                 watch.communicate(timeout=60)[0].decode("utf-8").splitlines()
+                 if line.startswith("live\t")]
+        self.assertEqual(heard, ["Ход №1 : черные. Последний ход: e2-e4",
+                                 "Ход №2 : белые. Последний ход: e7-e5",
+                                 "Ход №2 : черные. Последний ход: Кg1-f3"])
+        names = {(cls, name) for kind, cls, name, _ in
+                 (line.split("\t") for line in subprocess.run(
+                     ["wine", ARGS.probe, "msaa"], env=self.env, capture_output=True,
+                     timeout=60).stdout.decode("utf-8").splitlines() if line.count("\t") == 3)}
+        for name in ["Воспроизведение", "Пауза", "Стоп", "Шаг"]:
+            self.assertIn(("Button", name), names)
+        self.assertIn(("ChessReplayImage", "Доска"), names)
+
     def test_wrong_piece_box_has_its_text_as_caption(self):
         self.start("wrong.txt")
         self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
