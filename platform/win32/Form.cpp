@@ -200,7 +200,9 @@ TControl::~TControl() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    MoveWindow(Hwnd(native_), left, top, std::max(width, 0), std::max(height, 0), TRUE);
+    const int x = Scaled(left), y = Scaled(top);
+    MoveWindow(Hwnd(native_), x, y, std::max(Scaled(left + width) - x, 0),
+               std::max(Scaled(top + height) - y, 0), TRUE);
 }
 
 namespace {
@@ -212,15 +214,15 @@ RECT ChildRect(::HWND h) {
 }
 } // namespace
 
-int TControl::Left() const { return ChildRect(Hwnd(native_)).left; }
-int TControl::Top() const { return ChildRect(Hwnd(native_)).top; }
+int TControl::Left() const { return Unscaled(ChildRect(Hwnd(native_)).left); }
+int TControl::Top() const { return Unscaled(ChildRect(Hwnd(native_)).top); }
 int TControl::Width() const {
     const RECT r = ChildRect(Hwnd(native_));
-    return r.right - r.left;
+    return Unscaled(r.right) - Unscaled(r.left);
 }
 int TControl::Height() const {
     const RECT r = ChildRect(Hwnd(native_));
-    return r.bottom - r.top;
+    return Unscaled(r.bottom) - Unscaled(r.top);
 }
 bool TControl::Enabled() const { return IsWindowEnabled(Hwnd(native_)); }
 void TControl::SetEnabled(bool enabled) { EnableWindow(Hwnd(native_), enabled); }
@@ -263,12 +265,13 @@ std::string TForm::Caption() const {
 }
 
 void TForm::SetBounds(int left, int top, int outerWidth, int outerHeight) {
-    SetWindowPos(window_->hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(window_->hwnd, nullptr, Scaled(left), Scaled(top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
     SetClientSize(outerWidth - kFrameWidth, outerHeight - kFrameHeight);
 }
 
 void TForm::SetClientSize(int width, int height) {
-    RECT r{0, 0, std::max(width, 1), std::max(height, 1)};
+    RECT r{0, 0, Scaled(std::max(width, 1)), Scaled(std::max(height, 1))};
     AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
     SetWindowPos(window_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER);

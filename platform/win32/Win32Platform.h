@@ -24,6 +24,13 @@ inline TNativeControl* NativeOf(::HWND hwnd) { return reinterpret_cast<TNativeCo
 inline ::HWND Hwnd(const TControl& c) { return Hwnd(c.Native()); }
 inline ::HWND Hwnd(const TForm& f) { return Hwnd(f.Native()); }
 
+// The layout is in pixels of a 96-dpi screen; the program tells Windows it scales itself
+// (its manifest), so on a denser screen every size and position grows by the system's
+// factor here. Scaled(a + b) - Scaled(a): edges that meet in the layout meet on the screen.
+int Scaled(int layout);
+int Unscaled(int screen);
+bool IsScaled();
+
 // The window's font, which every control gets (without it Windows draws the bold System font).
 HFONT WindowFont();
 

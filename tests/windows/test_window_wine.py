@@ -30,7 +30,8 @@ class WindowUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="chessreplay-wine-window.")
-        out = run([os.path.join(TOOLS, "xvfb.sh")], text=True).stdout.split()
+        # Room for the window at twice the density.
+        out = run([os.path.join(TOOLS, "xvfb.sh"), "1920x1200x24"], text=True).stdout.split()
         cls.display, cls.xvfb = out[0], int(out[1])
         cls.env = dict(os.environ, DISPLAY=cls.display)
         # The program reads its pictures from its working folder: a folder with the 19
@@ -52,10 +53,12 @@ class WindowUnderWine(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @staticmethod
-    def rgb(path, crop=None):
+    def rgb(path, crop=None, scale=None):
         cmd = ["convert", path]
         if crop:
             cmd += ["-crop", crop, "+repage"]
+        if scale:
+            cmd += ["-sample", scale]
         return run(cmd + ["-depth", "8", "rgb:-"]).stdout
 
     def start(self, record):
@@ -64,17 +67,24 @@ class WindowUnderWine(unittest.TestCase):
         self.addCleanup(self.stop, p)
         deadline = time.time() + 30
         while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
+            found = self.windows()
             if found:
                 self.wid = found[0]
                 return p
             time.sleep(0.2)
         self.fail("no window Form1 appeared")
 
+    def windows(self):
+        return subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
+                              capture_output=True, text=True).stdout.split()
+
     def stop(self, p):
         p.kill()
         p.wait()
+        # Gone from the screen too, before the next start looks for its window.
+        deadline = time.time() + 10
+        while self.windows() and time.time() < deadline:
+            time.sleep(0.1)
 
     def probe(self, *args):
         out = subprocess.run(["wine", ARGS.probe, *args], env=self.env, capture_output=True,
@@ -96,13 +106,20 @@ class WindowUnderWine(unittest.TestCase):
             time.sleep(0.3)
         self.fail(f"waited in vain for {what}")
 
-    def board(self):
-        geometry = run(["xdotool", "getwindowgeometry", "--shell", self.wid], env=self.env,
-                       text=True).stdout
-        pos = dict(line.split("=") for line in geometry.split())
+    def geometry(self):
+        out = run(["xdotool", "getwindowgeometry", "--shell", self.wid], env=self.env,
+                  text=True).stdout
+        return {k: int(v) for k, v in (line.split("=") for line in out.split()) if k != "SCREEN"}
+
+    def board(self, side=SIDE):
+        pos = self.geometry()
         shot = os.path.join(self.tmp, "screen.png")
         run(["import", "-window", "root", shot], env=self.env)
-        return self.rgb(shot, f"{SIDE}x{SIDE}+{pos['X']}+{pos['Y']}")
+        return self.rgb(shot, f"{side}x{side}+{pos['X']}+{pos['Y']}")
+
+    def set_dpi(self, dpi):
+        run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+             "REG_DWORD", "/d", str(dpi), "/f"], env=self.env)
 
     def assert_board(self, k):
         # The last frame may still be on its way to the screen.
@@ -182,6 +199,30 @@ class WindowUnderWine(unittest.TestCase):
         for name in ["Воспроизведение", "Пауза", "Стоп", "Шаг"]:
             self.assertIn(("Button", name), names)
         self.assertIn(("ChessReplayImage", "Доска"), names)
+
+    def test_denser_screens_grow_the_window_and_keep_the_board_sharp(self):
+        self.addCleanup(self.set_dpi, 96)
+        colours = {self.expected[0][i:i + 3] for i in range(0, len(self.expected[0]), 3)}
+        # The layout's client area, 647 x 430, and the board grown by the factor.
+        for dpi, side, client in [(192, 2 * SIDE, (1294, 860)), (144, 626, (971, 645))]:
+            with self.subTest(dpi=dpi):
+                self.set_dpi(dpi)
+                p = self.start(RECORD)
+                try:
+                    self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+                    size = self.geometry()
+                    self.assertEqual((size["WIDTH"], size["HEIGHT"]), client)
+                    time.sleep(0.5)
+                    got = self.board(side)
+                    if dpi == 192:
+                        # Each board pixel a 2 x 2 block.
+                        self.assertEqual(got, self.rgb(os.path.join(self.tmp, "at0.png"),
+                                                       scale="200%"))
+                    # No smoothing: no colour that the board does not have.
+                    shown = {got[i:i + 3] for i in range(0, len(got), 3)}
+                    self.assertEqual(shown - colours, set())
+                finally:
+                    self.stop(p)
 
     def test_wrong_piece_box_has_its_text_as_caption(self):
         self.start("wrong.txt")
