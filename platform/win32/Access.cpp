@@ -80,8 +80,8 @@ void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text) {
 }
 
 std::wstring AccessibleText(::HWND hwnd, bool description) {
-    const auto* kept =
-        static_cast<const std::wstring*>(GetPropW(hwnd, description ? kDescriptionProp : kNameProp));
+    const auto* kept = static_cast<const std::wstring*>(
+        GetPropW(hwnd, description ? kDescriptionProp : kNameProp));
     return kept ? *kept : std::wstring();
 }
 

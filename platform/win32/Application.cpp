@@ -56,9 +56,9 @@ bool win32::IsScaled() { return ScreenDpi() != 96; }
 HFONT win32::WindowFont() {
     // The layout was made for an 11-pixel "MS Sans Serif"; "MS Shell Dlg" is its TrueType
     // successor (Liberation Sans under Wine), with the same widths.
-    static HFONT font = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
+    static HFONT font = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
     return font;
 }
 

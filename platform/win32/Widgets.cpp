@@ -37,8 +37,7 @@ void Blit(HDC dc, int x, int y, int w, int h, const uint32_t* pixels) {
         return;
     }
     const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, x, y, Scaled(w), Scaled(h), 0, 0, w, h, pixels, &bi, DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(dc, x, y, Scaled(w), Scaled(h), 0, 0, w, h, pixels, &bi, DIB_RGB_COLORS, SRCCOPY);
     SetStretchBltMode(dc, oldMode);
 }
 
@@ -256,8 +255,7 @@ TImage::TImage(TForm* owner) : TControl(owner, NativeOf(MakeImage(owner))) {
     picture_.OnChange = [this](const TRect& r) {
         // Scaled, a pixel more each side: stretching rounds the blocks' edges either way.
         const int m = IsScaled() ? 1 : 0;
-        RECT area{Scaled(r.Left) - m, Scaled(r.Top) - m, Scaled(r.Right) + m,
-                  Scaled(r.Bottom) + m};
+        RECT area{Scaled(r.Left) - m, Scaled(r.Top) - m, Scaled(r.Right) + m, Scaled(r.Bottom) + m};
         if (native_) InvalidateRect(Hwnd(native_), &area, FALSE);
     };
 }
