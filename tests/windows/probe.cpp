@@ -6,10 +6,12 @@
 // the picture on the clipboard (CF_DIB, 32 bits) to FILE as a binary PPM. With "msaa" it
 // lists the form's children as screen readers see them through Active Accessibility:
 //   msaa <TAB> class <TAB> name <TAB> description
+// With "icon EXE FILE" it writes the first icon of the program file EXE, 32 x 32, as a PPM.
 // With "watch MS" it listens as a screen reader for MS milliseconds and prints, once
 // listening, "ready", then each live-region announcement of the program:
 //   live <TAB> Static <TAB> text
 #include <oleacc.h>
+#include <shellapi.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -111,6 +113,41 @@ void Watch(DWORD ms) {
     if (hook) UnhookWinEvent(hook);
 }
 
+bool WritePpm(const char* path, int w, int h, const uint32_t* topDown) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int i = 0; i < w * h; ++i) {
+        const uint32_t p = topDown[i];
+        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                      static_cast<unsigned char>(p >> 8),
+                                      static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
+}
+
+bool SaveIcon(const char* exe, const char* path) {
+    HICON icon = nullptr;
+    if (ExtractIconExA(exe, 0, &icon, nullptr, 1) < 1 || !icon) return false;
+    ICONINFO info{};
+    GetIconInfo(icon, &info);
+    std::vector<uint32_t> px(32 * 32);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 32;
+    bi.bmiHeader.biHeight = -32;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC dc = GetDC(nullptr);
+    const int rows = GetDIBits(dc, info.hbmColor, 0, 32, px.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+    return rows == 32 && WritePpm(path, 32, 32, px.data());
+}
+
 } // namespace
 
 // The clipboard's device-independent bitmap as a PPM, rows top-down; false when there is none.
@@ -122,20 +159,13 @@ bool SaveClipboard(const char* path) {
         if (h && h->biBitCount == 32 && h->biCompression == BI_RGB) {
             const int w = h->biWidth, rows = h->biHeight < 0 ? -h->biHeight : h->biHeight;
             const auto* px = reinterpret_cast<const uint32_t*>(h + 1);
-            if (FILE* f = std::fopen(path, "wb")) {
-                std::fprintf(f, "P6\n%d %d\n255\n", w, rows);
-                for (int y = 0; y < rows; ++y) {
-                    const int row = h->biHeight < 0 ? y : rows - 1 - y;
-                    for (int x = 0; x < w; ++x) {
-                        const uint32_t p = px[std::size_t(row) * w + x];
-                        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                                      static_cast<unsigned char>(p >> 8),
-                                                      static_cast<unsigned char>(p)};
-                        std::fwrite(rgb, 1, 3, f);
-                    }
-                }
-                saved = std::fclose(f) == 0;
+            std::vector<uint32_t> topDown;
+            for (int y = 0; y < rows; ++y) {
+                const int row = h->biHeight < 0 ? y : rows - 1 - y;
+                topDown.insert(topDown.end(), px + std::size_t(row) * w,
+                               px + std::size_t(row + 1) * w);
             }
+            saved = WritePpm(path, w, rows, topDown.data());
         }
         GlobalUnlock(data);
     }
@@ -145,6 +175,7 @@ bool SaveClipboard(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "clip") return SaveClipboard(argv[2]) ? 0 : 1;
+    if (argc > 3 && std::string(argv[1]) == "icon") return SaveIcon(argv[2], argv[3]) ? 0 : 1;
     if (argc > 2 && std::string(argv[1]) == "watch") {
         Watch(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
         return 0;

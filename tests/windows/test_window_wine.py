@@ -224,6 +224,12 @@ class WindowUnderWine(unittest.TestCase):
                 finally:
                     self.stop(p)
 
+    def test_the_program_file_carries_the_window_icon(self):
+        shown = os.path.join(self.tmp, "icon.ppm")
+        subprocess.run(["wine", ARGS.probe, "icon", ARGS.exe, shown], env=self.env, check=True,
+                       timeout=60)
+        self.assertEqual(self.rgb(shown), self.rgb(ARGS.icon))
+
     def test_wrong_piece_box_has_its_text_as_caption(self):
         self.start("wrong.txt")
         self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
@@ -245,7 +251,7 @@ class WindowUnderWine(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    for name in ["exe", "probe", "render", "data"]:
+    for name in ["exe", "probe", "render", "data", "icon"]:
         parser.add_argument("--" + name, required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.exe = os.path.abspath(ARGS.exe)
