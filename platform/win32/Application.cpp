@@ -37,12 +37,28 @@ bool PressFocusedButton(const MSG& m) {
 
 } // namespace
 
+namespace {
+int ScreenDpi() {
+    static const int dpi = [] {
+        HDC dc = GetDC(nullptr);
+        const int d = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+        if (dc) ReleaseDC(nullptr, dc);
+        return d > 0 ? d : 96;
+    }();
+    return dpi;
+}
+} // namespace
+
+int win32::Scaled(int layout) { return MulDiv(layout, ScreenDpi(), 96); }
+int win32::Unscaled(int screen) { return MulDiv(screen, 96, ScreenDpi()); }
+bool win32::IsScaled() { return ScreenDpi() != 96; }
+
 HFONT win32::WindowFont() {
     // The layout was made for an 11-pixel "MS Sans Serif"; "MS Shell Dlg" is its TrueType
     // successor (Liberation Sans under Wine), with the same widths.
-    static HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
+    static HFONT font = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
     return font;
 }
 

@@ -200,7 +200,9 @@ TControl::~TControl() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    MoveWindow(Hwnd(native_), left, top, std::max(width, 0), std::max(height, 0), TRUE);
+    const int x = Scaled(left), y = Scaled(top);
+    MoveWindow(Hwnd(native_), x, y, std::max(Scaled(left + width) - x, 0),
+               std::max(Scaled(top + height) - y, 0), TRUE);
 }
 
 namespace {
@@ -212,15 +214,15 @@ RECT ChildRect(::HWND h) {
 }
 } // namespace
 
-int TControl::Left() const { return ChildRect(Hwnd(native_)).left; }
-int TControl::Top() const { return ChildRect(Hwnd(native_)).top; }
+int TControl::Left() const { return Unscaled(ChildRect(Hwnd(native_)).left); }
+int TControl::Top() const { return Unscaled(ChildRect(Hwnd(native_)).top); }
 int TControl::Width() const {
     const RECT r = ChildRect(Hwnd(native_));
-    return r.right - r.left;
+    return Unscaled(r.right) - Unscaled(r.left);
 }
 int TControl::Height() const {
     const RECT r = ChildRect(Hwnd(native_));
-    return r.bottom - r.top;
+    return Unscaled(r.bottom) - Unscaled(r.top);
 }
 bool TControl::Enabled() const { return IsWindowEnabled(Hwnd(native_)); }
 void TControl::SetEnabled(bool enabled) { EnableWindow(Hwnd(native_), enabled); }
@@ -229,9 +231,12 @@ bool TControl::Focused() const {
     ::HWND focus = GetFocus();
     return focus && (focus == Hwnd(native_) || IsChild(Hwnd(native_), focus));
 }
-// Not yet given to screen readers on Windows (Active Accessibility).
-void TControl::SetAccessibleName(std::string_view) {}
-void TControl::SetAccessibleDescription(std::string_view) {}
+void TControl::SetAccessibleName(std::string_view cp1251) {
+    SetAccessibleText(Hwnd(native_), false, Wide(cp1251));
+}
+void TControl::SetAccessibleDescription(std::string_view cp1251) {
+    SetAccessibleText(Hwnd(native_), true, Wide(cp1251));
+}
 
 TForm::TForm() : window_(std::make_unique<Window>()) {
     RegisterFormClass();
@@ -244,6 +249,7 @@ TForm::TForm() : window_(std::make_unique<Window>()) {
 TForm::~TForm() {
     DeleteComponents();
     std::erase_if(forms, [this](const FormEntry& e) { return e.form == this; });
+    ReleaseAccessibleTexts(window_->hwnd);
     DestroyWindow(window_->hwnd);
     if (window_->icon) DestroyIcon(window_->icon);
 }
@@ -259,12 +265,13 @@ std::string TForm::Caption() const {
 }
 
 void TForm::SetBounds(int left, int top, int outerWidth, int outerHeight) {
-    SetWindowPos(window_->hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(window_->hwnd, nullptr, Scaled(left), Scaled(top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
     SetClientSize(outerWidth - kFrameWidth, outerHeight - kFrameHeight);
 }
 
 void TForm::SetClientSize(int width, int height) {
-    RECT r{0, 0, std::max(width, 1), std::max(height, 1)};
+    RECT r{0, 0, Scaled(std::max(width, 1)), Scaled(std::max(height, 1))};
     AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
     SetWindowPos(window_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER);
@@ -359,15 +366,15 @@ void TForm::Repaint() {
 TNativeControl* TForm::Native() const { return NativeOf(window_->hwnd); }
 
 void TForm::Announce(std::string_view cp1251) {
-    // A hidden static whose text screen readers hear as a live region.
+    // A hidden static whose text screen readers hear as a live region where the system has no
+    // UI Automation notifications.
     if (!window_->announcer) {
         window_->announcer = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, window_->hwnd,
                                              nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!window_->announcer) return;
+        MarkLiveRegion(window_->announcer);
     }
-    SetWindowTextW(window_->announcer, Wide(cp1251).c_str());
-    NotifyWinEvent(0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */, window_->announcer, OBJID_CLIENT,
-                   CHILDID_SELF);
+    AnnounceText(window_->hwnd, window_->announcer, Wide(cp1251));
 }
 
 void TForm::AddShortCut(const char* keys, std::function<void()> action) {

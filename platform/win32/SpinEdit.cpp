@@ -71,9 +71,9 @@ LRESULT CALLBACK SpinProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_SIZE: {
-        const int w = LOWORD(lp), h = HIWORD(lp);
-        MoveWindow(Edit(hwnd), 0, 0, std::max(w - kArrowsWidth, 0), h, TRUE);
-        MoveWindow(Arrows(hwnd), std::max(w - kArrowsWidth, 0), 0, kArrowsWidth, h, TRUE);
+        const int w = LOWORD(lp), h = HIWORD(lp), arrows = Scaled(kArrowsWidth);
+        MoveWindow(Edit(hwnd), 0, 0, std::max(w - arrows, 0), h, TRUE);
+        MoveWindow(Arrows(hwnd), std::max(w - arrows, 0), 0, arrows, h, TRUE);
         return 0;
     }
     case WM_SETFOCUS: SetFocus(Edit(hwnd)); return 0;

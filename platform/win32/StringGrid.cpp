@@ -32,7 +32,7 @@ public:
             LVCOLUMNW col{};
             col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
             col.pszText = text.data();
-            col.cx = store_.widths[c];
+            col.cx = Scaled(store_.widths[c]);
             col.iSubItem = c;
             if (c < shown) ListView_SetColumn(list, c, &col);
             else ListView_InsertColumn(list, c, &col);

@@ -22,7 +22,8 @@ struct Glyph {
 
 uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); }
 
-// Pixels 0x00RRGGBB, rows top-down, shown one to one at (x, y).
+// Pixels 0x00RRGGBB, rows top-down, w x h of them, shown at (x, y) scaled to the screen:
+// without smoothing, each pixel a block (2 x 2 at twice the density), as sharp as at 96 dpi.
 void Blit(HDC dc, int x, int y, int w, int h, const uint32_t* pixels) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -31,7 +32,13 @@ void Blit(HDC dc, int x, int y, int w, int h, const uint32_t* pixels) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, x, y, w, h, 0, 0, 0, h, pixels, &bi, DIB_RGB_COLORS);
+    if (!IsScaled()) {
+        SetDIBitsToDevice(dc, x, y, w, h, 0, 0, 0, h, pixels, &bi, DIB_RGB_COLORS);
+        return;
+    }
+    const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, x, y, Scaled(w), Scaled(h), 0, 0, w, h, pixels, &bi, DIB_RGB_COLORS, SRCCOPY);
+    SetStretchBltMode(dc, oldMode);
 }
 
 void DrawGlyph(HDC dc, const Glyph& g, int x, int y, bool enabled) {
@@ -99,14 +106,14 @@ void DrawButton(const DRAWITEMSTRUCT& d, bool withCaption) {
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     const int shift = pushed ? 1 : 0;
     const Glyph* g = GlyphOf(d.hwndItem);
-    const int gw = g ? g->width : 0, gh = g ? g->height : 0;
+    const int gw = g ? Scaled(g->width) : 0, gh = g ? Scaled(g->height) : 0;
     std::wstring text = withCaption ? TextOf(d.hwndItem) : std::wstring();
     SIZE extent{0, 0};
     HGDIOBJ oldFont = SelectObject(dc, WindowFont());
     if (!text.empty())
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     // Picture and caption side by side, 4 pixels apart, centred together.
-    const int gap = gw > 0 && !text.empty() ? 4 : 0;
+    const int gap = gw > 0 && !text.empty() ? Scaled(4) : 0;
     const int total = gw + gap + extent.cx;
     const int left = (r.left + r.right - total) / 2 + shift;
     if (g) DrawGlyph(dc, *g, left, (r.top + r.bottom - gh) / 2 + shift, enabled);
@@ -120,7 +127,7 @@ void DrawButton(const DRAWITEMSTRUCT& d, bool withCaption) {
     SelectObject(dc, oldFont);
     if (d.itemState & ODS_FOCUS) {
         RECT f = r;
-        InflateRect(&f, -4, -4);
+        InflateRect(&f, -Scaled(4), -Scaled(4));
         DrawFocusRect(dc, &f);
     }
 }
@@ -133,8 +140,9 @@ LRESULT CALLBACK ImageProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         RECT client;
         GetClientRect(hwnd, &client);
         const TBitmap* picture = image ? &image->Picture() : nullptr;
-        const int w = picture ? picture->Width() : 0, h = picture ? picture->Height() : 0;
-        if (w > 0 && h > 0) Blit(dc, 0, 0, w, h, picture->ScanLine(0));
+        const int pw = picture ? picture->Width() : 0, ph = picture ? picture->Height() : 0;
+        if (pw > 0 && ph > 0) Blit(dc, 0, 0, pw, ph, picture->ScanLine(0));
+        const int w = Scaled(pw), h = Scaled(ph);
         // What the picture does not cover shows the form's face.
         HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
         RECT right{w, 0, client.right, client.bottom},
@@ -236,6 +244,7 @@ bool win32::HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM 
 }
 
 void win32::ReleaseControlData(::HWND hwnd) {
+    ReleaseAccessibleTexts(hwnd);
     delete static_cast<Glyph*>(RemovePropW(hwnd, kGlyphProp));
     if (HANDLE base = RemovePropW(hwnd, L"ChessReplayBase"))
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
@@ -244,7 +253,9 @@ void win32::ReleaseControlData(::HWND hwnd) {
 TImage::TImage(TForm* owner) : TControl(owner, NativeOf(MakeImage(owner))) {
     // Drawing marks the area for the next ordinary repaint, as on Windows.
     picture_.OnChange = [this](const TRect& r) {
-        RECT area{r.Left, r.Top, r.Right, r.Bottom};
+        // Scaled, a pixel more each side: stretching rounds the blocks' edges either way.
+        const int m = IsScaled() ? 1 : 0;
+        RECT area{Scaled(r.Left) - m, Scaled(r.Top) - m, Scaled(r.Right) + m, Scaled(r.Bottom) + m};
         if (native_) InvalidateRect(Hwnd(native_), &area, FALSE);
     };
 }
@@ -253,7 +264,11 @@ TSpeedButton::TSpeedButton(TForm* owner) : TControl(owner, NativeOf(MakeSpeedBut
 
 void TSpeedButton::SetGlyph(const TBitmap& glyph) { SetGlyphOf(Hwnd(native_), glyph); }
 
-void TSpeedButton::SetHint(std::string_view) {}
+void TSpeedButton::SetHint(std::string_view cp1251) {
+    const std::wstring hint = Wide(cp1251);
+    SetToolTip(Hwnd(native_), hint);
+    SetAccessibleText(Hwnd(native_), true, hint);
+}
 
 void TSpeedButton::Click() {
     if (OnClick) OnClick(this);

@@ -24,6 +24,13 @@ inline TNativeControl* NativeOf(::HWND hwnd) { return reinterpret_cast<TNativeCo
 inline ::HWND Hwnd(const TControl& c) { return Hwnd(c.Native()); }
 inline ::HWND Hwnd(const TForm& f) { return Hwnd(f.Native()); }
 
+// The layout is in pixels of a 96-dpi screen; the program tells Windows it scales itself
+// (its manifest), so on a denser screen every size and position grows by the system's
+// factor here. Scaled(a + b) - Scaled(a): edges that meet in the layout meet on the screen.
+int Scaled(int layout);
+int Unscaled(int screen);
+bool IsScaled();
+
 // The window's font, which every control gets (without it Windows draws the bold System font).
 HFONT WindowFont();
 
@@ -49,6 +56,15 @@ TMessageTarget* MessageTargetOf(::HWND child);
 bool HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 // Frees what a control's window carries besides itself (its picture).
 void ReleaseControlData(::HWND hwnd);
+
+// Screen readers' texts of a control: its name or description, also kept for reading back.
+void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text);
+std::wstring AccessibleText(::HWND hwnd, bool description);
+void SetToolTip(::HWND control, std::wstring_view text);
+void ReleaseAccessibleTexts(::HWND hwnd);
+// A window whose text changes are read out; announcements set its text.
+void MarkLiveRegion(::HWND hwnd);
+void AnnounceText(::HWND form, ::HWND live, std::wstring_view text);
 
 // The form's handling of a key about to be dispatched: shortcuts, then key preview. True
 // when the key was taken.

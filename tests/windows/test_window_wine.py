@@ -30,7 +30,8 @@ class WindowUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="chessreplay-wine-window.")
-        out = run([os.path.join(TOOLS, "xvfb.sh")], text=True).stdout.split()
+        # Room for the window at twice the density.
+        out = run([os.path.join(TOOLS, "xvfb.sh"), "1920x1200x24"], text=True).stdout.split()
         cls.display, cls.xvfb = out[0], int(out[1])
         cls.env = dict(os.environ, DISPLAY=cls.display)
         # The program reads its pictures from its working folder: a folder with the 19
@@ -52,10 +53,12 @@ class WindowUnderWine(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @staticmethod
-    def rgb(path, crop=None):
+    def rgb(path, crop=None, scale=None):
         cmd = ["convert", path]
         if crop:
             cmd += ["-crop", crop, "+repage"]
+        if scale:
+            cmd += ["-sample", scale]
         return run(cmd + ["-depth", "8", "rgb:-"]).stdout
 
     def start(self, record):
@@ -64,17 +67,24 @@ class WindowUnderWine(unittest.TestCase):
         self.addCleanup(self.stop, p)
         deadline = time.time() + 30
         while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
+            found = self.windows()
             if found:
                 self.wid = found[0]
                 return p
             time.sleep(0.2)
         self.fail("no window Form1 appeared")
 
+    def windows(self):
+        return subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
+                              capture_output=True, text=True).stdout.split()
+
     def stop(self, p):
         p.kill()
         p.wait()
+        # Gone from the screen too, before the next start looks for its window.
+        deadline = time.time() + 10
+        while self.windows() and time.time() < deadline:
+            time.sleep(0.1)
 
     def probe(self, *args):
         out = subprocess.run(["wine", ARGS.probe, *args], env=self.env, capture_output=True,
@@ -96,13 +106,20 @@ class WindowUnderWine(unittest.TestCase):
             time.sleep(0.3)
         self.fail(f"waited in vain for {what}")
 
-    def board(self):
-        geometry = run(["xdotool", "getwindowgeometry", "--shell", self.wid], env=self.env,
-                       text=True).stdout
-        pos = dict(line.split("=") for line in geometry.split())
+    def geometry(self):
+        out = run(["xdotool", "getwindowgeometry", "--shell", self.wid], env=self.env,
+                  text=True).stdout
+        return {k: int(v) for k, v in (line.split("=") for line in out.split()) if k != "SCREEN"}
+
+    def board(self, side=SIDE):
+        pos = self.geometry()
         shot = os.path.join(self.tmp, "screen.png")
         run(["import", "-window", "root", shot], env=self.env)
-        return self.rgb(shot, f"{SIDE}x{SIDE}+{pos['X']}+{pos['Y']}")
+        return self.rgb(shot, f"{side}x{side}+{pos['X']}+{pos['Y']}")
+
+    def set_dpi(self, dpi):
+        run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+             "REG_DWORD", "/d", str(dpi), "/f"], env=self.env)
 
     def assert_board(self, k):
         # The last frame may still be on its way to the screen.
@@ -155,6 +172,64 @@ class WindowUnderWine(unittest.TestCase):
         self.wait_for("the start", lambda: self.status() == "Ход №1 : белые.")
         self.assert_board(0)
 
+    def test_screen_readers_hear_each_half_move_and_read_the_names(self):
+        self.start(RECORD)
+        self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+        watch = subprocess.Popen(["wine", ARGS.probe, "watch", "12000"], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, watch)
+        self.assertEqual(watch.stdout.readline().decode().strip(), "ready")
+        self.key("Right")
+        self.wait_for("white's half-move", lambda: self.status() == "Ход №1 : черные.")
+        self.key("Right")
+        self.wait_for("black's half-move", lambda: self.status() == "Ход №2 : белые.")
+        run(["xdotool", "mousemove", "--window", self.wid, "553", "305", "click", "1"],
+            env=self.env)
+        self.wait_for("the Step click", lambda: self.status() == "Ход №2 : черные.")
+        heard = [line.split("\t")[2] for line in
+                 watch.communicate(timeout=60)[0].decode("utf-8").splitlines()
+                 if line.startswith("live\t")]
+        self.assertEqual(heard, ["Ход №1 : черные. Последний ход: e2-e4",
+                                 "Ход №2 : белые. Последний ход: e7-e5",
+                                 "Ход №2 : черные. Последний ход: Кg1-f3"])
+        names = {(cls, name) for kind, cls, name, _ in
+                 (line.split("\t") for line in subprocess.run(
+                     ["wine", ARGS.probe, "msaa"], env=self.env, capture_output=True,
+                     timeout=60).stdout.decode("utf-8").splitlines() if line.count("\t") == 3)}
+        for name in ["Воспроизведение", "Пауза", "Стоп", "Шаг"]:
+            self.assertIn(("Button", name), names)
+        self.assertIn(("ChessReplayImage", "Доска"), names)
+
+    def test_denser_screens_grow_the_window_and_keep_the_board_sharp(self):
+        self.addCleanup(self.set_dpi, 96)
+        colours = {self.expected[0][i:i + 3] for i in range(0, len(self.expected[0]), 3)}
+        # The layout's client area, 647 x 430, and the board grown by the factor.
+        for dpi, side, client in [(192, 2 * SIDE, (1294, 860)), (144, 626, (971, 645))]:
+            with self.subTest(dpi=dpi):
+                self.set_dpi(dpi)
+                p = self.start(RECORD)
+                try:
+                    self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
+                    size = self.geometry()
+                    self.assertEqual((size["WIDTH"], size["HEIGHT"]), client)
+                    time.sleep(0.5)
+                    got = self.board(side)
+                    if dpi == 192:
+                        # Each board pixel a 2 x 2 block.
+                        self.assertEqual(got, self.rgb(os.path.join(self.tmp, "at0.png"),
+                                                       scale="200%"))
+                    # No smoothing: no colour that the board does not have.
+                    shown = {got[i:i + 3] for i in range(0, len(got), 3)}
+                    self.assertEqual(shown - colours, set())
+                finally:
+                    self.stop(p)
+
+    def test_the_program_file_carries_the_window_icon(self):
+        shown = os.path.join(self.tmp, "icon.ppm")
+        subprocess.run(["wine", ARGS.probe, "icon", ARGS.exe, shown], env=self.env, check=True,
+                       timeout=60)
+        self.assertEqual(self.rgb(shown), self.rgb(ARGS.icon))
+
     def test_wrong_piece_box_has_its_text_as_caption(self):
         self.start("wrong.txt")
         self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
@@ -176,7 +251,7 @@ class WindowUnderWine(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    for name in ["exe", "probe", "render", "data"]:
+    for name in ["exe", "probe", "render", "data", "icon"]:
         parser.add_argument("--" + name, required=True)
     ARGS, rest = parser.parse_known_args()
     ARGS.exe = os.path.abspath(ARGS.exe)

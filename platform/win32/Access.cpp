@@ -1,0 +1,133 @@
+// What screen readers get of the window: Active Accessibility's annotations for names and
+// descriptions, UI Automation's notifications (or a live region) for announcements.
+#include "Win32Platform.h"
+
+#include <commctrl.h>
+#include <initguid.h>
+#include <oleacc.h>
+
+#include <memory>
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr wchar_t kNameProp[] = L"ChessReplayAccName";
+constexpr wchar_t kDescriptionProp[] = L"ChessReplayAccDescription";
+constexpr wchar_t kTipsProp[] = L"ChessReplayTips";
+
+// UI Automation's LiveSetting property: with it a text's changes are read out.
+DEFINE_GUID(kLiveSetting, 0xc12bcd8e, 0x2a8e, 0x4950, 0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58,
+            0xeb);
+constexpr long kPolite = 1;
+
+// Null where the system has no annotation service (Wine has none).
+IAccPropServices* Annotations() {
+    static IAccPropServices* services = [] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IAccPropServices* s = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IAccPropServices, reinterpret_cast<void**>(&s))))
+            s = nullptr;
+        return s;
+    }();
+    return services;
+}
+
+void Keep(::HWND hwnd, const wchar_t* prop, std::wstring_view text) {
+    delete static_cast<std::wstring*>(RemovePropW(hwnd, prop));
+    SetPropW(hwnd, prop, new std::wstring(text));
+}
+
+// Not in mingw-w64's import libraries, and missing before Windows 10 1709: looked up.
+using HostProvider = HRESULT(WINAPI*)(::HWND, IUnknown**);
+using RaiseNotification = HRESULT(WINAPI*)(IUnknown*, int kind, int processing, BSTR text,
+                                           BSTR activity);
+template <class F> F Uia(const char* name) {
+    static HMODULE dll = LoadLibraryW(L"uiautomationcore.dll");
+    return dll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+}
+
+bool RaiseUiaNotification(::HWND form, std::wstring_view text) {
+    static const auto host = Uia<HostProvider>("UiaHostProviderFromHwnd");
+    static const auto raise = Uia<RaiseNotification>("UiaRaiseNotificationEvent");
+    if (!host || !raise) return false;
+    IUnknown* provider = nullptr;
+    if (FAILED(host(form, &provider)) || !provider) return false;
+    BSTR said = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    BSTR activity = SysAllocString(L"chessreplay.halfmove");
+    // NotificationKind_Other; NotificationProcessing_MostRecent: during replay only the
+    // newest half-move waits to be read.
+    const HRESULT hr = raise(provider, 4, 3, said, activity);
+    SysFreeString(said);
+    SysFreeString(activity);
+    provider->Release();
+    return SUCCEEDED(hr);
+}
+
+} // namespace
+
+void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text) {
+    Keep(hwnd, description ? kDescriptionProp : kNameProp, text);
+    // A control that shows no text of its own is named by its window text as well, which
+    // every screen reader reads, also where annotations are missing.
+    if (!description && GetWindowTextLengthW(hwnd) == 0)
+        SetWindowTextW(hwnd, std::wstring(text).c_str());
+    if (IAccPropServices* s = Annotations())
+        s->SetHwndPropStr(hwnd, OBJID_CLIENT, CHILDID_SELF,
+                          description ? PROPID_ACC_DESCRIPTION : PROPID_ACC_NAME,
+                          std::wstring(text).c_str());
+}
+
+std::wstring AccessibleText(::HWND hwnd, bool description) {
+    const auto* kept = static_cast<const std::wstring*>(
+        GetPropW(hwnd, description ? kDescriptionProp : kNameProp));
+    return kept ? *kept : std::wstring();
+}
+
+void SetToolTip(::HWND control, std::wstring_view text) {
+    ::HWND form = GetAncestor(control, GA_ROOT);
+    auto tips = static_cast<::HWND>(GetPropW(form, kTipsProp));
+    if (!tips) {
+        // Owned by the form, which destroys it.
+        tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!tips) return;
+        SetPropW(form, kTipsProp, tips);
+        SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+    }
+    std::wstring copy(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = copy.data();
+    SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void ReleaseAccessibleTexts(::HWND hwnd) {
+    delete static_cast<std::wstring*>(RemovePropW(hwnd, kNameProp));
+    delete static_cast<std::wstring*>(RemovePropW(hwnd, kDescriptionProp));
+    RemovePropW(hwnd, kTipsProp);
+}
+
+void MarkLiveRegion(::HWND hwnd) {
+    if (IAccPropServices* s = Annotations()) {
+        VARIANT polite;
+        VariantInit(&polite);
+        polite.vt = VT_I4;
+        polite.lVal = kPolite;
+        s->SetHwndProp(hwnd, OBJID_CLIENT, CHILDID_SELF, kLiveSetting, polite);
+    }
+}
+
+void AnnounceText(::HWND form, ::HWND live, std::wstring_view text) {
+    SetWindowTextW(live, std::wstring(text).c_str());
+    if (RaiseUiaNotification(form, text)) return;
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, live, OBJID_CLIENT, CHILDID_SELF);
+}
+
+} // namespace platform::win32
