@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the desktop icons (hicolor sizes) from app/res/icon.bmp by
-nearest-neighbour scaling, so the pixel-art knight stays sharp.
+"""Writes the desktop icons (hicolor sizes) and the Windows icon file from
+app/res/icon.bmp by nearest-neighbour scaling, so the pixel-art knight stays sharp.
 
 Usage: make_icons.py [OUTDIR]   (default: packaging/icons beside this script)
-The PNGs are committed; rerun this after changing the icon."""
+The PNGs and chessreplay.ico are committed; rerun this after changing the icon."""
 import os
 import struct
 import sys
@@ -13,6 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SOURCE = os.path.join(ROOT, "app", "res", "icon.bmp")
 SIZES = (16, 32, 48, 64, 128, 256)
+# The sizes Windows asks an icon file for: its lists, its menus and its large views.
+ICO_SIZES = (16, 32, 48, 256)
 
 
 def read_bmp(path):
@@ -65,6 +67,29 @@ def png(rows):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def dib(rows):
+    """An icon image as Windows' classic form: 32-bit BGRA rows bottom-up, then the
+    AND mask (all clear: the picture is opaque), the header giving twice the height."""
+    h, w = len(rows), len(rows[0])
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, 0, 0, 0, 0, 0)
+    colour = b"".join(bytes((b, g, r, 255)) for row in reversed(rows) for r, g, b in row)
+    mask = bytes((w + 31) // 32 * 4 * h)
+    return header + colour + mask
+
+
+def ico(rows):
+    """The icon file: the 256-pixel image as PNG (as Windows Vista and later read it),
+    the smaller ones as DIBs, which every Windows and Wine read."""
+    images = [(size, png(scale(rows, size)) if size == 256 else dib(scale(rows, size)))
+              for size in ICO_SIZES]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
 def main(argv):
     out = argv[1] if len(argv) > 1 else os.path.join(HERE, "icons")
     os.makedirs(out, exist_ok=True)
@@ -72,6 +97,8 @@ def main(argv):
     for size in SIZES:
         with open(os.path.join(out, f"chessreplay-{size}.png"), "wb") as f:
             f.write(png(scale(rows, size)))
+    with open(os.path.join(out, "chessreplay.ico"), "wb") as f:
+        f.write(ico(rows))
 
 
 if __name__ == "__main__":

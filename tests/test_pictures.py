@@ -201,6 +201,20 @@ class Buttons(unittest.TestCase):
         self.assertEqual(size(pic), (32, 32))
         self.assertGreater(len({p for row in pic for p in row}), 2)
 
+    def test_committed_icons_match_their_generator(self):
+        # The PNGs and the Windows icon file are made from icon.bmp and committed.
+        sys.path.insert(0, os.path.join(ROOT, 'packaging'))
+        import make_icons
+        committed = os.path.join(ROOT, 'packaging', 'icons')
+        with tempfile.TemporaryDirectory() as tmp:
+            make_icons.main(['make_icons.py', tmp])
+            self.assertEqual(sorted(os.listdir(tmp)), sorted(os.listdir(committed)))
+            for name in os.listdir(tmp):
+                with open(os.path.join(tmp, name), 'rb') as a, \
+                        open(os.path.join(committed, name), 'rb') as b:
+                    self.assertTrue(a.read() == b.read(), f'packaging/icons/{name} is stale: '
+                                    'run python3 packaging/make_icons.py')
+
 
 class Generator(unittest.TestCase):
     def run_check(self, root):

@@ -10,8 +10,9 @@ CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format q
   desktop-file-utils lintian
   at-spi2-core dbus gir1.2-atspi-2.0 python3-gi)
 # The Windows build and its tests (./test-windows): mingw-w64 with the thread model std::thread
-# needs, Wine to run the programs, GoogleTest's sources to build it for Windows.
-CHESSREPLAY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+# needs, Wine to run the programs, GoogleTest's sources to build it for Windows, NSIS (makensis)
+# for the installer.
+CHESSREPLAY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest nsis)
 
 # ensure_deps [PACKAGE...]: the packages named, or CHESSREPLAY_PACKAGES.
 ensure_deps() {

@@ -12,79 +12,59 @@ import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.join(HERE, "..", "..", "tools")
+from winescreen import SIDE, Screen, rendered, rgb, run, wait_for_headless_desktop
+
 ARGS = None
-SIDE = 417
 RECORD = "morphy-opera-1858.txt"
 LAST = 33  # its half-moves
 # Кg1-f3 with no knight on g1 after 1. e2-e4; e7-e5: the third half-move names a wrong piece.
 WRONG = "e2-e4; e7-e5\r\nКe1-f3; Кb8-c6\r\n".encode("cp1251")
 
 
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, capture_output=True, **kw)
-
-
 class WindowUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="chessreplay-wine-window.")
+        # A desktop left by the prefix's boot without a display would take the windows.
+        wait_for_headless_desktop(os.environ.get("WINEPREFIX", ""))
         # Room for the window at twice the density.
-        out = run([os.path.join(TOOLS, "xvfb.sh"), "1920x1200x24"], text=True).stdout.split()
-        cls.display, cls.xvfb = out[0], int(out[1])
-        cls.env = dict(os.environ, DISPLAY=cls.display)
+        cls.screen = Screen(os.path.join(cls.tmp, "screen.png"), "1920x1200x24")
+        cls.env = cls.screen.env
         # The program reads its pictures from its working folder: a folder with the 19
         # pictures and the records, as the build folder has them.
         cls.folder = os.path.join(cls.tmp, "Партии")
         shutil.copytree(ARGS.data, cls.folder)
         with open(os.path.join(cls.folder, "wrong.txt"), "wb") as f:
             f.write(WRONG)
-        cls.expected = {}
-        for k in [0, 1, 2, 3, LAST]:
-            png = os.path.join(cls.tmp, f"at{k}.png")
-            run([ARGS.render, os.path.join(ARGS.data, RECORD), "--pictures", ARGS.data,
-                 "--at", str(k), "-o", png])
-            cls.expected[k] = cls.rgb(png)
+        cls.expected = {k: rendered(ARGS.render, os.path.join(ARGS.data, RECORD), ARGS.data, k,
+                                    os.path.join(cls.tmp, f"at{k}.png"))
+                        for k in [0, 1, 2, 3, LAST]}
 
     @classmethod
     def tearDownClass(cls):
-        os.kill(cls.xvfb, 15)
+        cls.screen.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
-
-    @staticmethod
-    def rgb(path, crop=None, scale=None):
-        cmd = ["convert", path]
-        if crop:
-            cmd += ["-crop", crop, "+repage"]
-        if scale:
-            cmd += ["-sample", scale]
-        return run(cmd + ["-depth", "8", "rgb:-"]).stdout
 
     def start(self, record):
         p = subprocess.Popen(["wine", ARGS.exe, record], cwd=self.folder, env=self.env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.stop, p)
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            found = self.windows()
-            if found:
-                self.wid = found[0]
-                return p
-            time.sleep(0.2)
-        self.fail("no window Form1 appeared")
-
-    def windows(self):
-        return subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
-                              capture_output=True, text=True).stdout.split()
+        self.wid = self.screen.window()
+        if not self.wid:
+            self.fail("no window Form1 appeared")
+        return p
 
     def stop(self, p):
         p.kill()
         p.wait()
         # Gone from the screen too, before the next start looks for its window.
         deadline = time.time() + 10
-        while self.windows() and time.time() < deadline:
+        while self.screen.windows() and time.time() < deadline:
             time.sleep(0.1)
+
+    def set_dpi(self, dpi):
+        run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+             "REG_DWORD", "/d", str(dpi), "/f"], env=self.env)
 
     def probe(self, *args):
         out = subprocess.run(["wine", ARGS.probe, *args], env=self.env, capture_output=True,
@@ -106,35 +86,15 @@ class WindowUnderWine(unittest.TestCase):
             time.sleep(0.3)
         self.fail(f"waited in vain for {what}")
 
-    def geometry(self):
-        out = run(["xdotool", "getwindowgeometry", "--shell", self.wid], env=self.env,
-                  text=True).stdout
-        return {k: int(v) for k, v in (line.split("=") for line in out.split()) if k != "SCREEN"}
-
-    def board(self, side=SIDE):
-        pos = self.geometry()
-        shot = os.path.join(self.tmp, "screen.png")
-        run(["import", "-window", "root", shot], env=self.env)
-        return self.rgb(shot, f"{side}x{side}+{pos['X']}+{pos['Y']}")
-
-    def set_dpi(self, dpi):
-        run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
-             "REG_DWORD", "/d", str(dpi), "/f"], env=self.env)
+    def board(self):
+        return self.screen.board(self.wid)
 
     def assert_board(self, k):
-        # The last frame may still be on its way to the screen.
-        deadline = time.time() + 10
-        while True:
-            got = self.board()
-            if got == self.expected[k] or time.time() > deadline:
-                break
-            time.sleep(0.3)
-        differing = sum(1 for i in range(0, len(got), 3) if got[i:i + 3] != self.expected[k][i:i + 3])
-        self.assertEqual(differing, 0, f"pixels differing from the position after {k} half-moves")
+        self.assertEqual(self.screen.differing(self.wid, self.expected[k]), 0,
+                         f"pixels differing from the position after {k} half-moves")
 
     def key(self, name):
-        run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env)
-        run(["xdotool", "key", name], env=self.env)
+        self.screen.key(self.wid, name)
 
     def test_start_right_presses_and_step_as_on_linux(self):
         self.start(RECORD)
@@ -167,7 +127,7 @@ class WindowUnderWine(unittest.TestCase):
         copied = os.path.join(self.tmp, "copied.ppm")
         self.wait_for("the copied board", lambda: subprocess.run(
             ["wine", ARGS.probe, "clip", copied], env=self.env, timeout=60).returncode == 0)
-        self.assertEqual(self.rgb(copied), self.board(), "the clipboard holds the board shown")
+        self.assertEqual(rgb(copied), self.board(), "the clipboard holds the board shown")
         self.key("Home")
         self.wait_for("the start", lambda: self.status() == "Ход №1 : белые.")
         self.assert_board(0)
@@ -210,14 +170,13 @@ class WindowUnderWine(unittest.TestCase):
                 p = self.start(RECORD)
                 try:
                     self.wait_for("the status line", lambda: self.status() == "Ход №1 : белые.")
-                    size = self.geometry()
+                    size = self.screen.geometry(self.wid)
                     self.assertEqual((size["WIDTH"], size["HEIGHT"]), client)
                     time.sleep(0.5)
-                    got = self.board(side)
+                    got = self.screen.board(self.wid, side)
                     if dpi == 192:
                         # Each board pixel a 2 x 2 block.
-                        self.assertEqual(got, self.rgb(os.path.join(self.tmp, "at0.png"),
-                                                       scale="200%"))
+                        self.assertEqual(got, rgb(os.path.join(self.tmp, "at0.png"), scale="200%"))
                     # No smoothing: no colour that the board does not have.
                     shown = {got[i:i + 3] for i in range(0, len(got), 3)}
                     self.assertEqual(shown - colours, set())
@@ -228,7 +187,7 @@ class WindowUnderWine(unittest.TestCase):
         shown = os.path.join(self.tmp, "icon.ppm")
         subprocess.run(["wine", ARGS.probe, "icon", ARGS.exe, shown], env=self.env, check=True,
                        timeout=60)
-        self.assertEqual(self.rgb(shown), self.rgb(ARGS.icon))
+        self.assertEqual(rgb(shown), rgb(ARGS.icon))
 
     def test_wrong_piece_box_has_its_text_as_caption(self):
         self.start("wrong.txt")
