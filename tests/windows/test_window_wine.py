@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from winescreen import SIDE, Screen, rendered, rgb, run, wait_for_headless_desktop
+from winescreen import SIDE, Screen, rendered, restart_wine_server, rgb, run
 
 ARGS = None
 RECORD = "morphy-opera-1858.txt"
@@ -25,11 +25,10 @@ class WindowUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="chessreplay-wine-window.")
-        # A desktop left by the prefix's boot without a display would take the windows.
-        wait_for_headless_desktop(os.environ.get("WINEPREFIX", ""))
         # Room for the window at twice the density.
         cls.screen = Screen(os.path.join(cls.tmp, "screen.png"), "1920x1200x24")
         cls.env = cls.screen.env
+        restart_wine_server(cls.env)
         # The program reads its pictures from its working folder: a folder with the 19
         # pictures and the records, as the build folder has them.
         cls.folder = os.path.join(cls.tmp, "Партии")

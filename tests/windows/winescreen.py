@@ -35,6 +35,19 @@ def wait_for_headless_desktop(prefix, timeout=60):
         time.sleep(0.5)
 
 
+def restart_wine_server(env):
+    """Ends every program of the prefix and starts its server again, with its services and
+    desktop on the display of ENV. A desktop made without a display (by a window program of
+    an earlier test) would otherwise stay, and the programs started later would see its
+    1024 x 768 screen and be kept to that size."""
+    subprocess.run(["wineserver", "-k"], capture_output=True)
+    subprocess.run(["wineserver", "-w"], capture_output=True)
+    # Output to nowhere: the server and the services stay, and would hold a pipe open.
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    subprocess.run(["wineserver", "-p"], check=True, **quiet)
+    subprocess.run(["wine", "wineboot"], env=env, timeout=120, **quiet)
+
+
 def run(cmd, **kw):
     return subprocess.run(cmd, check=True, capture_output=True, **kw)
 
