@@ -109,15 +109,16 @@ int TApplication::Run() {
     if (mainForm_) mainForm_->Show();
     MSG m;
     BOOL got;
-    while ((got = GetMessageW(&m, nullptr, 0, 0)) > 0) {
-        if (PreviewKey(m) || PressFocusedButton(m)) continue;
-        // Tab and Shift+Tab move the focus in the tab order.
-        if (::HWND root = GetAncestor(m.hwnd, GA_ROOT); root && IsDialogMessageW(root, &m))
-            continue;
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
+    while ((got = GetMessageW(&m, nullptr, 0, 0)) > 0) HandleMessage(m);
     return got < 0 ? 1 : static_cast<int>(m.wParam);
+}
+
+void win32::HandleMessage(MSG& m) {
+    if (PreviewKey(m) || PressFocusedButton(m)) return;
+    // Tab and Shift+Tab move the focus in the tab order.
+    if (::HWND root = GetAncestor(m.hwnd, GA_ROOT); root && IsDialogMessageW(root, &m)) return;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
 }
 
 void TApplication::Queue(std::function<void()> f) {

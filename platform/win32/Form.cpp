@@ -32,6 +32,7 @@ struct ShortCut {
 struct FormEntry {
     TForm* form;
     std::vector<ShortCut> shortcuts;
+    ::HWND focus = nullptr; // the control that had the focus when the form was deactivated
 };
 std::vector<FormEntry> forms;
 // Held-key repeats posted up to this time are dropped (see DropHeldKeys).
@@ -130,6 +131,19 @@ LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             Application->Queue([form, paths] { form->OnDropFiles(paths); });
         return 0;
     }
+    case WM_ACTIVATE:
+        // The focus comes back to the control that had it, as in a dialog, when a box or
+        // another window that took the activation goes.
+        if (FormEntry* e = EntryOf(hwnd)) {
+            if (LOWORD(wp) == WA_INACTIVE) {
+                const ::HWND focus = GetFocus();
+                e->focus = focus && IsChild(hwnd, focus) ? focus : nullptr;
+            } else if (e->focus && IsChild(hwnd, e->focus) && !IsIconic(hwnd)) {
+                SetFocus(e->focus);
+                return 0;
+            }
+        }
+        break;
     case WM_CLOSE:
         // Nothing may refuse the close; the main window's close ends the message loop.
         ShowWindow(hwnd, SW_HIDE);
@@ -307,9 +321,10 @@ void TForm::SetIcon(const TBitmap& icon) {
 }
 
 void TForm::Show() {
+    // A panel has its place in the order but takes no focus: no tab stop.
     std::vector<TControl*> order;
     std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(order),
-                 [](TControl* c) { return c->TabOrder() >= 0; });
+                 [](TControl* c) { return c->TabOrder() >= 0 && !dynamic_cast<TPanel*>(c); });
     std::stable_sort(order.begin(), order.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
     // The dialog manager moves the focus in the children's z-order: the tab order.

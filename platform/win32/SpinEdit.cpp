@@ -90,9 +90,11 @@ LRESULT CALLBACK SpinProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_COMMAND:
         if (HIWORD(wp) == EN_KILLFOCUS) {
-            // Switching to another program is no leaving of the field.
+            // Switching to another program is no leaving of the field, and neither is the
+            // focus passing through the field's own frame on its way to its text.
             ::HWND to = GetFocus();
             if (!to || GetAncestor(to, GA_ROOT) != GetAncestor(hwnd, GA_ROOT)) return 0;
+            if (to == hwnd || IsChild(hwnd, to)) return 0;
             int min = 0, max = 0;
             Bounds(hwnd, min, max);
             if (auto v = detail::ParseInteger(TextOf(Edit(hwnd)));

@@ -1,5 +1,7 @@
 #include "Win32Platform.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -204,12 +206,42 @@ void RegisterClassOnce(const wchar_t* name, WNDPROC proc) {
     return CreateChild(owner, kPanelClass, 0);
 }
 
-// A speed button gives the focus straight back: it never takes it.
+bool Inside(::HWND hwnd, LPARAM lp) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    return PtInRect(&r, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+}
+
+// A speed button never takes the focus, not even for the moment of a click (the button
+// class's own click takes it): so the field that has it is not left, and not corrected. It
+// is pressed with the mouse here (the class itself follows a held button's moves), and gives
+// back the focus should anything give it one.
 LRESULT CALLBACK SpeedButtonProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto base = reinterpret_cast<WNDPROC>(GetPropW(hwnd, L"ChessReplayBase"));
-    if (msg == WM_SETFOCUS && wp && IsWindow(reinterpret_cast<::HWND>(wp))) {
-        SetFocus(reinterpret_cast<::HWND>(wp));
+    switch (msg) {
+    case WM_SETFOCUS:
+        if (wp && IsWindow(reinterpret_cast<::HWND>(wp))) {
+            SetFocus(reinterpret_cast<::HWND>(wp));
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        SetCapture(hwnd);
+        SendMessageW(hwnd, BM_SETSTATE, TRUE, 0);
         return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == hwnd) {
+            const bool click = Inside(hwnd, lp);
+            ReleaseCapture(); // unpresses it (WM_CAPTURECHANGED)
+            if (click)
+                SendMessageW(GetParent(hwnd), WM_COMMAND,
+                             MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(hwnd));
+        }
+        return 0;
+    case WM_CAPTURECHANGED: SendMessageW(hwnd, BM_SETSTATE, FALSE, 0); return 0;
+    default: break;
     }
     return CallWindowProcW(base, hwnd, msg, wp, lp);
 }

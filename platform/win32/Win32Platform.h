@@ -70,4 +70,8 @@ void AnnounceText(::HWND form, ::HWND live, std::wstring_view text);
 // when the key was taken.
 bool PreviewKey(const MSG& msg);
 
+// One message as the application's loop handles it: the form's keys, Return on a button,
+// Tab, then the window it is for. The tests' driver runs its loops with it too.
+void HandleMessage(MSG& m);
+
 } // namespace platform::win32

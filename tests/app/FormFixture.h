@@ -1,22 +1,20 @@
 #pragma once
 // A fresh main window per test, started in a picture folder, with sleeping
-// replaced and message boxes and the file dialog answered by the test.
+// replaced and message boxes and the file dialog answered by the test. The window is
+// worked through the back end's driver, so the tests run on every back end.
 #include "Cp1251.h"
 #include "Driver.h"
-#include "QtPlatform.h"
-#include "QtTestUtil.h"
+#include "Pixels.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,6 +42,9 @@ inline void AnswerFileDialog(const std::string& path) {
 }
 
 inline std::string Cp(const char* utf8) { return cp1251::FromUtf8(utf8); }
+
+// The board picture's pixels now.
+inline Pixels Board() { return PixelsOf(Form1->Image1->Picture()); }
 
 class FormTest : public ::testing::Test {
 protected:

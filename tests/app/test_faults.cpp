@@ -1,10 +1,8 @@
 #include "FormFixture.h"
 #include "Squares.h"
+#include "SystemInfo.h"
 
-#include <QElapsedTimer>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -18,25 +16,20 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // The memory the process holds, in KiB. Under AddressSanitizer freed blocks
 // wait in quarantine and swell the resident size, so the live heap counts there.
-long ResidentKiB() {
+long HeldKiB() {
 #ifdef CHESSREPLAY_ASAN
     return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return ResidentKiB();
 #endif
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
 }
 
 } // namespace
@@ -47,7 +40,7 @@ TEST_F(FormTest, HostileRecords) {
     Start();
     ASSERT_TRUE(Open(Record("a.txt", "e2-e4; e7-e5\r\nd2-d4; d7-d5\r\n")).empty());
     Form1->SpeedButton5Click(Form1);
-    const QImage board = ImageOf(Form1->Image1->Picture()).copy();
+    const Pixels board = Board();
 
     std::mt19937 rng(7);
     std::string random(100 << 20, '\0');
@@ -77,7 +70,7 @@ TEST_F(FormTest, HostileRecords) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
             // The failed load left the earlier game's board and turn.
-            EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
+            EXPECT_EQ(Board(), board);
             EXPECT_EQ(Game.Side, -1);
         }
         // Still responding: replay what the list holds, from wherever it stands.
@@ -96,40 +89,44 @@ TEST_F(FormTest, PathsThatAreNoRecordLeaveEverythingAsItWas) {
     ASSERT_TRUE(Open(Record("a.txt", "e2-e4; e7-e5\r\nd2-d4; d7-d5\r\n")).empty());
     Form1->SpeedButton5Click(Form1);
     fs::create_directory(dir_ / "folder");
-    const std::string fifo = (dir_ / "pipe.txt").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const fs::path big = dir_ / "big.txt";
     std::ofstream(big).close();
     fs::resize_file(big, chess::kMaxRecordBytes + 1);
-    const struct {
-        std::string path, shown;
-    } cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {(dir_ / "missing.txt").string(), "File not found."},
         {(dir_ / "no-folder" / "a.txt").string(), "File not found."},
         {(dir_ / "folder").string(), "Is a folder."},
-        {"/dev/zero", "Is a device."},
-        {fifo, "Is a pipe."},
         {big.string(), "File too large."},
     };
-    const QImage board = ImageOf(Form1->Image1->Picture()).copy();
-    const std::string status = Status();
+#ifdef _WIN32
+    cases.push_back({"NUL", "Is a device."});
+#else
+    const std::string fifo = (dir_ / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    cases.push_back({"/dev/zero", "Is a device."});
+    cases.push_back({fifo, "Is a pipe."});
     ::alarm(60); // a read that never ends fails the test here instead of hanging it
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+#endif
+    const Pixels board = Board();
+    const std::string status = Status();
+    for (const auto& [path, shown] : cases) {
+        SCOPED_TRACE(path);
         try {
             // As the Open command after its dialog (which itself enters folders).
-            Form1->OpenRecord(c.path);
+            Form1->OpenRecord(path);
             ADD_FAILURE() << "no error";
         } catch (const platform::EInOutError& e) {
-            EXPECT_EQ(ErrorBoxText(e.what()), c.shown);
+            EXPECT_EQ(ErrorBoxText(e.what()), shown);
         }
-        EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
+        EXPECT_EQ(Board(), board);
         EXPECT_EQ(Status(), status);
         EXPECT_EQ(Form1->StringGrid1->RowCount(), 3);
         EXPECT_EQ(Game.Turns.size(), 4u);
         EXPECT_TRUE(Form1->SpeedButton5->Enabled());
     }
+#ifndef _WIN32
     ::alarm(0);
+#endif
     Form1->SpeedButton5Click(Form1);
     EXPECT_EQ(Game.MoveNo, 2);
 }
@@ -147,12 +144,12 @@ TEST_F(FormTest, OneWrongPieceBoxWhileTheTimerTicks) {
     };
     BoxAnswerer boxes(10000);
     Form1->SpeedButton2Click(Form1);
-    testutil::WaitUntil([&] { return !boxes.Seen.empty(); }, 15000);
+    testdriver::TheDriver().WaitUntil([&] { return !boxes.Seen.empty(); }, 15000);
     ASSERT_EQ(boxes.Seen.size(), 1u);
     EXPECT_EQ(boxes.MaxOpenAtOnce, 1);
     EXPECT_GE(ticks, 8); // the timer went on ticking behind the box
     EXPECT_EQ(Game.AutoPlay, 0);
-    testutil::ProcessEventsFor(1500);
+    testdriver::TheDriver().Pump(1500);
     EXPECT_EQ(boxes.Seen.size(), 1u);
 }
 
@@ -167,10 +164,10 @@ TEST_F(FormTest, SoakOfTenThousandHalfMoves) {
     long afterWarmUp = 0;
     for (int i = 0; i < 10000; ++i) {
         Form1->SpeedButton5Click(Form1);
-        QApplication::processEvents(); // as between a user's clicks
-        if (i == 500) afterWarmUp = ResidentKiB();
+        testdriver::TheDriver().Pump(0); // as between a user's clicks
+        if (i == 500) afterWarmUp = HeldKiB();
     }
     EXPECT_EQ(Game.MoveNo, 5001);
     EXPECT_EQ(At(Game, "g1"), 5);
-    EXPECT_LT(ResidentKiB() - afterWarmUp, 2048);
+    EXPECT_LT(HeldKiB() - afterWarmUp, 2048);
 }

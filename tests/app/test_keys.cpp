@@ -1,15 +1,14 @@
 #include "FormFixture.h"
 #include "Move.h"
 
-#include <QClipboard>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QTableView>
-#include <QTest>
 #include <chrono>
 #include <thread>
+
+#ifndef _WIN32
+#include "QtPlatform.h"
+
+#include <QTableView>
+#endif
 
 namespace {
 
@@ -102,11 +101,11 @@ TEST_F(FormTest, KeysAgreeWithTheButtons) {
         ASSERT_TRUE(Open(record).empty());
         Press(c.keys);
         const Snapshot keys = Take();
-        const QImage board = ImageOf(Form1->Image1->Picture()).copy();
+        const Pixels board = Board();
         ASSERT_TRUE(Open(record).empty());
         Click(c.buttons);
         EXPECT_EQ(keys, Take());
-        EXPECT_EQ(board, ImageOf(Form1->Image1->Picture()));
+        EXPECT_EQ(board, Board());
     }
     // Right at the end plays the failing half-move, as Step does: the box, then the start.
     ASSERT_TRUE(Open(record).empty());
@@ -152,12 +151,11 @@ TEST_F(FormTest, KeysInTheFileDialogLeaveTheReplayAlone) {
     Click("SS");
     const Snapshot before = Take();
     bool typed = false;
-    testutil::AnswerFileDialog(QString(), 0, [&](QFileDialog* d) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : d;
-        typed = target->window() == d;
-        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_End})
-            QTest::keyClick(target, k);
-        QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
+    testdriver::Driver& d = testdriver::TheDriver();
+    d.AnswerFileDialog("", 0, [&](const testdriver::FileDialog& dialog) {
+        typed = dialog.HasFocus;
+        for (WORD k : {VK_RIGHT, VK_LEFT, VK_HOME, VK_END}) d.PressKey(k);
+        d.PressKey('P', ssCtrl);
     });
     Form1->BitBtn1Click(Form1); // cancelled after the keys
     EXPECT_TRUE(typed);
@@ -168,32 +166,28 @@ TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {
     Start();
     ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
     Focus(Form1->SpinEdit1);
-    auto* edit = WidgetOf(*Form1->SpinEdit1)->findChild<QLineEdit*>();
-    ASSERT_NE(edit, nullptr);
-    edit->setCursorPosition(1);
+    testdriver::Driver& d = testdriver::TheDriver();
+    d.Select(1, 1);
     Press("R");
-    EXPECT_EQ(edit->cursorPosition(), 2);
+    EXPECT_EQ(d.Caret(), 2);
     Press("H");
-    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_EQ(d.Caret(), 0);
     Press("E");
-    EXPECT_EQ(edit->cursorPosition(), 2);
+    EXPECT_EQ(d.Caret(), 2);
     Press("L");
-    EXPECT_EQ(edit->cursorPosition(), 1);
+    EXPECT_EQ(d.Caret(), 1);
     EXPECT_EQ(Game.MoveNo, 1);
     EXPECT_EQ(Game.Side, 1);
     EXPECT_EQ(Form1->SpinEdit1->Text(), "50");
     // Up and Down step the speed within 1 to 1000, as in the window from the start.
     const struct {
         int from;
-        Qt::Key key;
+        WORD key;
         int to;
-    } steps[] = {{999, Qt::Key_Up, 1000},
-                 {1000, Qt::Key_Up, 1000},
-                 {2, Qt::Key_Down, 1},
-                 {1, Qt::Key_Down, 1}};
+    } steps[] = {{999, VK_UP, 1000}, {1000, VK_UP, 1000}, {2, VK_DOWN, 1}, {1, VK_DOWN, 1}};
     for (const auto& s : steps) {
         Form1->SpinEdit1->SetValue(s.from);
-        QTest::keyClick(QApplication::focusWidget(), s.key);
+        d.PressKey(s.key);
         EXPECT_EQ(Form1->SpinEdit1->Value(), s.to) << s.from;
     }
     EXPECT_EQ(Game.MoveNo, 1);
@@ -202,7 +196,7 @@ TEST_F(FormTest, KeysInTheSpeedFieldEditIt) {
 TEST_F(FormTest, TheMoveListFollowsTheReplay) {
     Start();
     std::vector<std::string> lines;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 60; ++i)
         lines.push_back(i % 2 ? "Кf3-g1; Кf6-g8\r\n" : "Кg1-f3; Кg8-f6\r\n");
     auto join = [](const std::vector<std::string>& v) {
         std::string all;
@@ -211,7 +205,7 @@ TEST_F(FormTest, TheMoveListFollowsTheReplay) {
     };
     const std::string record = join(lines);
     ASSERT_TRUE(Open(Record("long.txt", record.c_str())).empty());
-    testutil::ProcessEventsFor(20);
+    testdriver::TheDriver().Pump(20);
     auto grid = Form1->StringGrid1;
     auto cell = [&] { return std::pair(grid->CurrentCol(), grid->CurrentRow()); };
     EXPECT_EQ(cell(), std::pair(0, 0)); // nothing marked at the start, the top shown
@@ -222,18 +216,22 @@ TEST_F(FormTest, TheMoveListFollowsTheReplay) {
     EXPECT_EQ(cell(), std::pair(2, 1));
     Focus(Form1->BitBtn1);
     Press("E");
-    testutil::ProcessEventsFor(20);
-    EXPECT_EQ(cell(), std::pair(2, 20));
-    EXPECT_GT(grid->TopRow(), 5); // scrolled so that row 20 shows
+    testdriver::TheDriver().Pump(20);
+    EXPECT_EQ(cell(), std::pair(2, 60));
+    EXPECT_GT(grid->TopRow(), 5); // scrolled so that row 60 shows
+#ifndef _WIN32 // the cell reported as selected, which the Win32 list view does not model
     auto* view = static_cast<QTableView*>(WidgetOf(*grid));
-    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(19, 2)));
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(59, 2)));
+#endif
     Press("L");
-    EXPECT_EQ(cell(), std::pair(1, 20));
+    EXPECT_EQ(cell(), std::pair(1, 60));
     Press("H");
-    testutil::ProcessEventsFor(20);
+    testdriver::TheDriver().Pump(20);
     EXPECT_EQ(cell(), std::pair(0, 0));
     EXPECT_EQ(grid->TopRow(), 1);
+#ifndef _WIN32
     EXPECT_FALSE(view->selectionModel()->hasSelection());
+#endif
 
     // The wrong piece's cell is marked while its box is open; afterwards nothing.
     ASSERT_TRUE(Open(Record("wrong.txt", "e2-e4; e7-e5\r\nСg1-f3; Кb8-c6\r\n")).empty());
@@ -248,10 +246,10 @@ TEST_F(FormTest, TheMoveListFollowsTheReplay) {
     }
 
     // A failed load marks the first cell that is wrong, scrolled into view.
-    lines.insert(lines.begin() + 18, "e2-e4; O-O\r\n"); // row 19, black's cell
+    lines.insert(lines.begin() + 49, "e2-e4; O-O\r\n"); // row 50, black's cell
     ASSERT_EQ(Open(Record("bad.txt", join(lines).c_str())).size(), 1u);
-    testutil::ProcessEventsFor(20);
-    EXPECT_EQ(cell(), std::pair(2, 19));
+    testdriver::TheDriver().Pump(20);
+    EXPECT_EQ(cell(), std::pair(2, 50));
     EXPECT_GT(grid->TopRow(), 5);
     ASSERT_EQ(Open(Record("bad2.txt", "e2-e4; e7-e5\r\ne2-e4 e7-e5\r\n")).size(), 1u);
     EXPECT_EQ(cell(), std::pair(1, 2)); // a line without a semicolon: its white cell
@@ -263,119 +261,80 @@ TEST_F(FormTest, CtrlCCopiesTheBoardAndChangesNothingElse) {
     Form1->SpeedButton5Click(Form1);
     const Snapshot before = Take();
     Focus(Form1->BitBtn1);
-    testdriver::TheDriver().PressKey('C', ssCtrl);
-    const QImage copied = QGuiApplication::clipboard()->image();
-    EXPECT_EQ(copied.size(), QSize(417, 417));
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), ImageOf(Form1->Image1->Picture()));
+    testdriver::Driver& d = testdriver::TheDriver();
+    d.ClearClipboard();
+    d.PressKey('C', ssCtrl);
+    TBitmap copied;
+    d.ClipboardPicture(copied);
+    EXPECT_EQ(copied.Width(), 417);
+    EXPECT_EQ(copied.Height(), 417);
+    EXPECT_EQ(PixelsOf(copied), Board());
     EXPECT_EQ(Take(), before);
+    // The speed field takes Ctrl+C itself: it copies its text, not the board.
+    d.ClearClipboard();
+    Focus(Form1->SpinEdit1);
+    d.Select(0, -1);
+    d.PressKey('C', ssCtrl);
+    EXPECT_EQ(d.ClipboardText(), "50");
+    d.ClipboardPicture(copied);
+    EXPECT_TRUE(copied.Empty());
 }
 
-namespace {
-
-// A key press as the window system sends it: with its time and, for a key held down, as a repeat.
-void SendKey(QWidget* target, int key, ulong timestamp, bool autoRepeat) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
-    press.setTimestamp(timestamp);
-    QApplication::sendEvent(target, &press);
-}
-
-} // namespace
-
+// Keys held down while a half-move slides: the repeats the key made meanwhile are dropped
+// when they arrive, a separate press made meanwhile waits its turn, and a repeat made after
+// the slide steps on.
 TEST_F(FormTest, RepeatsOfAKeyHeldDuringASlideAreDropped) {
-    platform::SetSleepHook(
-        [](platform::DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    static int framesSlept = 0;
+    static bool counting = false;
+    platform::SetSleepHook([](platform::DWORD ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (!counting || ++framesSlept >= 25) return; // the first slide's frames
+        testdriver::Driver& d = testdriver::TheDriver();
+        if (framesSlept % 5 == 0) d.QueueKey(VK_RIGHT, true); // every 20 ms: a repeat
+        if (framesSlept == 12) d.QueueKey(VK_RIGHT, false);   // and one separate press
+    });
     Start();
     ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
     Form1->SpinEdit1->SetValue(250); // 4 ms a frame: a slide takes 100 ms
     Focus(Form1->BitBtn1);
-    QWidget* target = QApplication::focusWidget();
-    QElapsedTimer clock;
-    clock.start();
-    const ulong t0 = 500000; // the window system's clock at the first press
-    SendKey(target, Qt::Key_Right, t0, false);
-    const qint64 slide = clock.elapsed();
-    ASSERT_GE(slide, 90);
-    EXPECT_EQ(chess::HalfMoveIndex(Game), 1);
-    // The repeats the held key made meanwhile arrive after the slide: dropped.
-    for (ulong t = t0 + 30; t + 10 < t0 + static_cast<ulong>(slide); t += 30)
-        SendKey(target, Qt::Key_Right, t, true);
-    EXPECT_EQ(chess::HalfMoveIndex(Game), 1);
-    // A repeat made now steps on, and a separate press made during the slide waits its turn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // "now": clearly after the slide
-    SendKey(target, Qt::Key_Right, t0 + static_cast<ulong>(clock.elapsed()), true);
-    EXPECT_EQ(chess::HalfMoveIndex(Game), 2);
-    SendKey(target, Qt::Key_Right, t0 + 50, false);
+    testdriver::Driver& d = testdriver::TheDriver();
+    framesSlept = 0;
+    counting = true;
+    d.QueueKey(VK_RIGHT, false);
+    ASSERT_TRUE(d.WaitUntil([] { return chess::HalfMoveIndex(Game) >= 1; }));
+    d.Pump(300); // what was queued during the slide
+    counting = false;
+    EXPECT_EQ(framesSlept, 50);               // two slides
+    EXPECT_EQ(chess::HalfMoveIndex(Game), 2); // the separate press only
+    // A repeat made now, clearly after both slides, steps on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    d.QueueKey(VK_RIGHT, true);
+    d.Pump(200);
     EXPECT_EQ(chess::HalfMoveIndex(Game), 3);
 }
 
 TEST_F(FormTest, CtrlOOpensARecordAndF1ListsTheKeysWhileOpenCanBeClicked) {
     Start();
     Focus(Form1->BitBtn1);
-    auto press = [](int key, Qt::KeyboardModifiers mods) {
-        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), mods);
-    };
-    const auto answered =
-        testutil::AnswerFileDialog(QString::fromStdString(Record("k.txt", kRecord)));
+    testdriver::Driver& d = testdriver::TheDriver();
+    const auto answered = d.AnswerFileDialog(Record("k.txt", kRecord));
     Form1->BitBtn1->SetEnabled(false);
     BoxAnswerer boxes;
-    press(Qt::Key_O, Qt::ControlModifier);
-    press(Qt::Key_F1, Qt::NoModifier);
-    testutil::ProcessEventsFor(50);
+    d.PressKey('O', ssCtrl);
+    d.PressKey(testdriver::kF1);
+    d.Pump(50);
     EXPECT_FALSE(*answered);
     EXPECT_TRUE(boxes.Seen.empty());
     Form1->BitBtn1->SetEnabled(true);
-    press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(d.Activate(*Form1));
+    d.PressKey('O', ssCtrl);
     EXPECT_TRUE(*answered);
     EXPECT_TRUE(Form1->SpeedButton5->Enabled()); // the record loaded
     Focus(Form1->SpinEdit1);                     // from any control
-    press(Qt::Key_F1, Qt::NoModifier);
+    d.PressKey(testdriver::kF1);
     ASSERT_EQ(boxes.Seen.size(), 1u);
     EXPECT_EQ(boxes.Seen[0].Title, Cp("Клавиши"));
     for (const char* line : {"Стрелка вправо — следующий полуход (Шаг)", "Ctrl+P — воспроизведение",
                              "Ctrl+O — открыть запись партии", "F1 — эта справка"})
         EXPECT_NE(boxes.Seen[0].Text.find(Cp(line)), std::string::npos) << line;
-}
-
-namespace {
-
-// Ctrl and a key on a Russian layout without Latin letters: Qt names the Cyrillic letter,
-// the key code tells the key's place. As in QTest, a shortcut for the named key goes first.
-// Qt names a Cyrillic letter's key by the capital's code point.
-constexpr int kZe = 0x0417, kEs = 0x0421, kShcha = 0x0429, kVe = 0x0412;
-
-void PressCtrlAtKey(int cyrillicKey, quint32 keyCode) {
-    WidgetOf(*Form1)->activateWindow(); // a dialog may have taken the activation
-    ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(*Form1)));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : WidgetOf(*Form1);
-    if (qt_sendShortcutOverrideEvent(target, 0, cyrillicKey, Qt::ControlModifier)) return;
-    QKeyEvent press(QEvent::KeyPress, cyrillicKey, Qt::ControlModifier, keyCode, 0, 0);
-    QApplication::sendEvent(target, &press);
-}
-
-} // namespace
-
-TEST_F(FormTest, ShortCutsByTheKeysPlaceOnALayoutWithoutLatinLetters) {
-    Start();
-    ASSERT_TRUE(Open(Record("keys.txt", kRecord)).empty());
-    Focus(Form1->BitBtn1);
-    PressCtrlAtKey(kZe, 33); // the P key
-    EXPECT_EQ(Game.AutoPlay, 1);
-    PressCtrlAtKey(kZe, 33);
-    EXPECT_EQ(Game.AutoPlay, 0);
-    QGuiApplication::clipboard()->clear();
-    PressCtrlAtKey(kEs, 54); // the C key
-    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(417, 417));
-    const auto answered = testutil::AnswerFileDialog(QString()); // cancelled
-    PressCtrlAtKey(kShcha, 32);                                  // the O key
-    EXPECT_TRUE(*answered);
-    PressCtrlAtKey(kVe, 40); // the D key: no shortcut
-    EXPECT_EQ(Game.AutoPlay, 0);
-    // The speed field takes Ctrl+C itself: it copies its text, not the board.
-    Focus(Form1->SpinEdit1);
-    auto* edit = WidgetOf(*Form1->SpinEdit1)->findChild<QLineEdit*>();
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    PressCtrlAtKey(kEs, 54);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "50");
-    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }

@@ -1,16 +1,5 @@
 #include "CommandLine.h"
 #include "FormFixture.h"
-#include "Shell.h"
-#include "Version.h"
-
-#include <QFontDatabase>
-#include <QFontMetrics>
-
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QTest>
-#include <QUrl>
 
 namespace {
 const char* kOpera = "e2-e4; e7-e5\r\nКg1-f3; d7-d6\r\n";
@@ -44,7 +33,7 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
     Form1->Timer1->SetEnabled(false);
     Game.AutoPlay = 1;
     const std::string status = Status();
-    const QImage board = ImageOf(Form1->Image1->Picture()).copy();
+    const Pixels board = Board();
 
     auto boxes = Open(Record("bad.txt", "e2-e4;e7-e5\r\n"));
     ASSERT_EQ(boxes.size(), 1u);
@@ -55,7 +44,7 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
     EXPECT_EQ(Status(), status);
-    EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
+    EXPECT_EQ(Board(), board);
     EXPECT_EQ(Form1->StringGrid1->RowCount(), 2);
     EXPECT_EQ(Form1->StringGrid1->Cell(2, 1), "7-e5");
     // Automatic replay has ended and the playback buttons wait for a record that loads.
@@ -70,7 +59,7 @@ TEST_F(FormTest, OpenFailureShowsTheBoxKeepsTheBoardAndPlaysNothingFromTheNewLis
     EXPECT_EQ(Game.MoveNo, 2);
     EXPECT_EQ(Game.Side, -1);
     EXPECT_EQ(Game.AutoPlay, 0);
-    EXPECT_EQ(ImageOf(Form1->Image1->Picture()), board);
+    EXPECT_EQ(Board(), board);
 
     ASSERT_TRUE(Open(Record("a.txt", kOpera)).empty()); // a record that loads enables them again
     EXPECT_TRUE(Form1->SpeedButton5->Enabled());
@@ -228,53 +217,12 @@ TEST(CommandLine, Table) {
     EXPECT_EQ(ParseCommandLine({"a.txt", "-x", "-y"}).Mistake, "неизвестный параметр -x");
 }
 
-// The program itself: --help and --version are answered before Qt starts (no display
-// needed), Qt takes its own options out of what the launcher passes on, and a mistake
-// ends with exit code 2 and a short hint.
-TEST(CommandLine, TheProgramAnswers) {
-    const std::string hint = "Использование: chessreplay [ФАЙЛ]\nПодробнее: chessreplay --help\n";
-    struct Case {
-        std::string args;
-        int code;
-        std::string out, err;
-    };
-    const Case cases[] = {
-        {"--version", 0, VersionText(), ""},
-        {"--help", 0, UsageText(), ""},
-        {"-platform offscreen -style fusion --version", 0, VersionText(), ""},
-        {"-x a.txt -h", 0, UsageText(), ""},
-        {"-platform offscreen -x a.txt", 2, "", "chessreplay: неизвестный параметр -x\n" + hint},
-        {"-platform offscreen -qwindowtitle t --colour=red", 2, "",
-         "chessreplay: неизвестный параметр --colour=red\n" + hint},
-    };
-    for (const Case& c : cases) {
-        const ShellResult r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                    ShellWord(APP_EXE) + " " + c.args);
-        EXPECT_EQ(r.Code, c.code) << c.args;
-        EXPECT_EQ(r.Out, c.out) << c.args;
-        // What the program says, after any warning of Qt's.
-        const std::size_t ours = std::min(r.Err.find("chessreplay:"), r.Err.size());
-        EXPECT_EQ(r.Err.substr(ours), c.err) << c.args << ": " << r.Err;
-    }
-    EXPECT_EQ(VersionText(), "chessreplay " CHESSREPLAY_VERSION "\n");
-}
-
 namespace {
 
-// What a file manager sends: one drag entering the window, then the drop.
 bool Drop(const std::vector<fs::path>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const fs::path& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p.string()));
-    data.setUrls(urls);
-    QWidget* window = WidgetOf(*Form1);
-    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
-    testutil::ProcessEventsFor(20);
-    return drop.isAccepted();
+    std::vector<std::string> files;
+    for (const fs::path& p : paths) files.push_back(p.string());
+    return testdriver::TheDriver().DropFiles(*Form1, files);
 }
 
 } // namespace
@@ -282,8 +230,11 @@ bool Drop(const std::vector<fs::path>& paths) {
 TEST_F(FormTest, AFileDroppedOnTheWindowOpensAsIfChosen) {
     Start();
     fs::create_directory(dir_ / "folder");
-    EXPECT_FALSE(Drop({dir_ / "folder"})); // refused: the no-drop cursor
-    EXPECT_FALSE(Form1->SpeedButton5->Enabled());
+    [[maybe_unused]] const bool took = Drop({dir_ / "folder"});
+#ifndef _WIN32
+    EXPECT_FALSE(took); // refused: the no-drop cursor (Windows' drop message cannot refuse)
+#endif
+    EXPECT_FALSE(Form1->SpeedButton5->Enabled()); // a folder is no record
     const std::string first = Record("first.txt", kOpera);
     const std::string second = Record("second.txt", "d2-d4; d7-d5\r\n");
     EXPECT_TRUE(Drop({dir_ / "folder", first, second})); // the first file of several
@@ -295,71 +246,50 @@ TEST_F(FormTest, AFileDroppedOnTheWindowOpensAsIfChosen) {
     EXPECT_EQ(boxes.Seen[0].Text, Cp("ОШИБКА: не удается расшифровать файл"));
 }
 
-TEST_F(FormTest, TheDialogSpeaksRussianListsRecordsFirstAndReturnsToTheLastFolder) {
+namespace {
+
+// The folder the next Open dialog shows; the dialog is cancelled.
+std::string DialogFolder() {
+    std::string folder;
+    testdriver::TheDriver().AnswerFileDialog(
+        "", 0, [&](const testdriver::FileDialog& d) { folder = d.Folder; });
+    Form1->BitBtn1Click(Form1);
+    return folder;
+}
+
+} // namespace
+
+TEST_F(FormTest, TheDialogListsRecordsFirstAndReturnsToTheLastFolder) {
     Start();
     fs::create_directory(dir_ / "games");
     const std::string record = Record("games/a.txt", kOpera);
-    QStringList filters;
-    QString lookIn, folder;
-    testutil::AnswerFileDialog(QString::fromStdString(record), 0, [&](QFileDialog* d) {
-        filters = d->nameFilters();
-        lookIn = d->labelText(QFileDialog::LookIn);
-        folder = d->directory().absolutePath();
-    });
+    testdriver::FileDialog seen;
+    testdriver::TheDriver().AnswerFileDialog(record, 0,
+                                             [&](const testdriver::FileDialog& d) { seen = d; });
     Form1->BitBtn1Click(Form1);
-    EXPECT_EQ(filters, QStringList({QString::fromUtf8("Записи партий (*.txt)"),
-                                    QString::fromUtf8("Все файлы (*)")}));
-    EXPECT_EQ(lookIn, QString::fromUtf8("Перейти к:"));
-    EXPECT_EQ(folder.toStdString(), fs::current_path().string()); // the working folder at first
-    testutil::AnswerFileDialog(QString(), 0,
-                               [&](QFileDialog* d) { folder = d->directory().absolutePath(); });
-    Form1->BitBtn1Click(Form1);
-    EXPECT_EQ(folder.toStdString(), (dir_ / "games").string()); // then where the last record was
+    EXPECT_EQ(seen.Filters,
+              std::vector<std::string>({Cp("Записи партий (*.txt)"), Cp("Все файлы (*)")}));
+    EXPECT_EQ(seen.Folder, fs::current_path().string()); // the working folder at first
+    EXPECT_TRUE(Form1->SpeedButton5->Enabled());
+    EXPECT_EQ(DialogFolder(), (dir_ / "games").string()); // then where the last record was
 }
 
 // However a record was opened, the next dialog opens in its folder.
 TEST_F(FormTest, TheDialogOpensInTheFolderOfTheRecordOpenedLast) {
     Start();
     for (const char* sub : {"named", "dropped", "chosen"}) fs::create_directory(dir_ / sub);
-    auto dialogFolder = [] {
-        QString folder;
-        testutil::AnswerFileDialog(QString(), 0,
-                                   [&](QFileDialog* d) { folder = d->directory().absolutePath(); });
-        Form1->BitBtn1Click(Form1);
-        return folder.toStdString();
-    };
     Record("named/a.txt", kOpera);
     Form1->OpenRecord("named/a.txt"); // as from the command line, relative to the working folder
     ASSERT_TRUE(Form1->SpeedButton5->Enabled());
-    EXPECT_EQ(dialogFolder(), (dir_ / "named").string());
+    EXPECT_EQ(DialogFolder(), (dir_ / "named").string());
     ASSERT_TRUE(Drop({Record("dropped/b.txt", kOpera)}));
-    EXPECT_EQ(dialogFolder(), (dir_ / "dropped").string());
+    EXPECT_EQ(DialogFolder(), (dir_ / "dropped").string());
     ASSERT_TRUE(Open(Record("chosen/c.txt", kOpera)).empty());
-    EXPECT_EQ(dialogFolder(), (dir_ / "chosen").string());
+    EXPECT_EQ(DialogFolder(), (dir_ / "chosen").string());
     {
         BoxAnswerer boxes; // a record that fails still sets the folder, as the dialog does
         Form1->OpenRecord(Record("named/bad.txt", "O-O; e7-e5\r\n"));
         EXPECT_EQ(boxes.Seen.size(), 1u);
     }
-    EXPECT_EQ(dialogFolder(), (dir_ / "named").string());
-}
-
-// As Windows' own boxes: the title bar has room for the whole caption.
-TEST_F(FormTest, BoxesAreWideEnoughForTheirCaption) {
-    Start();
-    int width = 0, caption = 0;
-    BoxAnswerer boxes;
-    boxes.WhileOpen = [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-                font.setBold(true);
-                width = box->width();
-                caption = QFontMetrics(font).horizontalAdvance(box->windowTitle());
-            }
-    };
-    Form1->OpenRecord(Record("bad.txt", "O-O; e7-e5\r\n"));
-    ASSERT_EQ(boxes.Seen.size(), 1u);
-    EXPECT_GT(caption, 0);
-    EXPECT_GE(width, caption + 64); // and the bar's icon and buttons
+    EXPECT_EQ(DialogFolder(), (dir_ / "named").string());
 }

@@ -10,10 +10,10 @@ namespace {
 std::vector<platform::DWORD> sleeps;
 
 // The board as shown in frame 13 of each animation, taken while the frame sleeps.
-std::vector<QImage> middleFrames;
+std::vector<Pixels> middleFrames;
 int framesSeen = 0;
 void GrabMiddleFrame(platform::DWORD) {
-    if (++framesSeen % 25 == 13) middleFrames.push_back(ImageOf(Form1->Image1->Picture()).copy());
+    if (++framesSeen % 25 == 13) middleFrames.push_back(Board());
 }
 
 } // namespace
@@ -39,14 +39,14 @@ TEST_F(FormTest, StepThroughARecordAnimatesAndEndsAtMoveNoNPlusOne) {
     EXPECT_EQ(At(Game, "h1"), 1);
     EXPECT_EQ(At(Game, "e8"), -3);
     EXPECT_EQ(At(Game, "h8"), -1);
-    EXPECT_EQ(DifferingPixels(ImageOf(Form1->Image1->Picture()), ExpectedBoard(Game)), 0);
+    EXPECT_EQ(DifferingPixels(Board(), ExpectedBoard(Game)), 0);
 
     // At the end Step does nothing and draws nothing; Play only sets the flag.
     Form1->Image1->Picture().Fill(0xFF00FF00);
     Form1->Panel1->SetCaption("x");
     Form1->SpeedButton5Click(Form1);
     Form1->Timer1Timer(Form1);
-    EXPECT_EQ(ImageOf(Form1->Image1->Picture()).pixel(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(Board().At(5, 5), 0xFF00FF00u);
     EXPECT_EQ(Status(), "x");
     Form1->SpeedButton2Click(Form1);
     EXPECT_EQ(Game.AutoPlay, 1);
@@ -97,7 +97,7 @@ TEST_F(FormTest, MiddleFramesShowTheSlidingPiecesOverTheLiftedBoard) {
             lifted.Field[s.fromFile][s.fromRank] = 0;
             lifted.Field[s.toFile][s.toRank] = 0;
         }
-        QImage expected = ExpectedBoard(lifted);
+        Pixels expected = ExpectedBoard(lifted);
         for (const Slide& s : slides[i])
             CompositePiece(expected, s.code, at13(401 - 48 * s.fromFile, 401 - 48 * s.toFile),
                            at13(48 * s.fromRank - 32, 48 * s.toRank - 32));
@@ -149,11 +149,11 @@ TEST_F(FormTest, WrongPieceShowsOneBoxOverTheOldBoardThenRestarts) {
     Form1->SpeedButton5Click(Form1);
     Form1->SpeedButton5Click(Form1);
     Form1->SpeedButton2Click(Form1);
-    const QImage before = ImageOf(Form1->Image1->Picture()).copy();
+    const Pixels before = Board();
     bool boardKept = true;
     BoxAnswerer boxes(300);
     boxes.WhileOpen = [&] {
-        boardKept = boardKept && ImageOf(Form1->Image1->Picture()) == before;
+        boardKept = boardKept && Board() == before;
         // Ticks and steps while the box waits must not open further boxes.
         Form1->Timer1Timer(Form1);
         Form1->SpeedButton5Click(Form1);
@@ -170,7 +170,7 @@ TEST_F(FormTest, WrongPieceShowsOneBoxOverTheOldBoardThenRestarts) {
     EXPECT_EQ(Game.AutoPlay, 0);
     chess::TGameState start;
     chess::ResetGame(start);
-    EXPECT_EQ(DifferingPixels(ImageOf(Form1->Image1->Picture()), ExpectedBoard(start)), 0);
+    EXPECT_EQ(DifferingPixels(Board(), ExpectedBoard(start)), 0);
     EXPECT_EQ(Status(), Cp("Ход №1 : белые."));
 }
 

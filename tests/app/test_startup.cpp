@@ -1,9 +1,7 @@
 #include "Composite.h"
 #include "FormFixture.h"
 #include "Squares.h"
-
-#include <QApplication>
-#include <QThread>
+#include "SystemInfo.h"
 
 TEST_F(FormTest, StateAfterCompleteStartUp) {
     Start();
@@ -24,7 +22,7 @@ TEST_F(FormTest, StateAfterCompleteStartUp) {
         EXPECT_FALSE(b->Enabled());
     EXPECT_TRUE(Form1->BitBtn1->Enabled());
     EXPECT_EQ(Form1->SpinEdit1->Value(), 50);
-    QApplication::processEvents();
+    testdriver::TheDriver().Pump(20);
     EXPECT_TRUE(Form1->BitBtn1->Focused());
     EXPECT_EQ(Game.MoveNo, 1);
     EXPECT_EQ(Game.Side, 1);
@@ -37,16 +35,20 @@ TEST_F(FormTest, BoardPixelsAfterStartUp) {
     ASSERT_FALSE(CreateError) << *CreateError;
     chess::TGameState start;
     chess::ResetGame(start);
-    EXPECT_EQ(DifferingPixels(ImageOf(Form1->Image1->Picture()), ExpectedBoard(start)), 0);
+    EXPECT_EQ(DifferingPixels(Board(), ExpectedBoard(start)), 0);
+    // And the window shows it so, one to one.
+    TBitmap shown;
+    testdriver::TheDriver().Grab(*Form1->Image1, shown);
+    EXPECT_EQ(DifferingPixels(PixelsOf(shown), ExpectedBoard(start)), 0);
 }
 
 TEST_F(FormTest, TicksAndDisabledButtonsChangeNothingBeforeARecord) {
     Start();
-    QImage before = ImageOf(Form1->Image1->Picture()).copy();
+    const Pixels before = Board();
     Form1->Timer1Timer(Form1);
     Form1->SpeedButton5Click(Form1); // the list is empty: no half-move remains
     EXPECT_EQ(Game.MoveNo, 1);
-    EXPECT_EQ(ImageOf(Form1->Image1->Picture()), before);
+    EXPECT_EQ(Board(), before);
 }
 
 // Each picture broken each way in turn: a start-up that stops at a picture
@@ -86,8 +88,8 @@ TEST_F(FormTest, FailedStartUpTable) {
             } else {
                 ASSERT_TRUE(CreateError);
                 if (how == "missing" || how == "dir") {
-                    std::string reason =
-                        how == "missing" ? "No such file or directory" : "Is a directory";
+                    const std::string reason =
+                        how == "missing" ? MissingFileReason() : FolderAsFileReason();
                     EXPECT_EQ(*CreateError,
                               "Cannot open file \"" + (dir_ / file).string() + "\". " + reason);
                 } else {
@@ -127,12 +129,9 @@ TEST_F(FormTest, ErrorInACommandReachesTheErrorBoxAndTheProgramGoesOn) {
     Start();
     BoxAnswerer boxes;
     AnswerFileDialog((dir_ / "no-such-record.txt").string());
-    // A queued click goes through the application's event dispatch, as a user's would.
-    QMetaObject::invokeMethod(WidgetOf(*Form1->BitBtn1), "click", Qt::QueuedConnection);
-    for (int i = 0; i < 200 && boxes.Seen.empty(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
+    // A click goes through the application's event dispatch, as a user's does.
+    testdriver::TheDriver().Click(*Form1->BitBtn1);
+    ASSERT_TRUE(testdriver::TheDriver().WaitUntil([&] { return !boxes.Seen.empty(); }));
     ASSERT_EQ(boxes.Seen.size(), 1u);
     EXPECT_EQ(boxes.Seen[0].Title, Application->Title());
     EXPECT_EQ(boxes.Seen[0].Icon, MB_ICONSTOP);

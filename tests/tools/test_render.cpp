@@ -74,17 +74,17 @@ struct ColourError {
     double Mean = 0;
     int Max = 0;
 };
-ColourError Compare(const QImage& a, const QImage& b) {
+ColourError Compare(const Pixels& a, const Pixels& b) {
     ColourError e;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            const QRgb p = a.At(x, y), q = b.At(x, y);
             const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                     std::abs(qBlue(p) - qBlue(q))});
             e.Mean += d;
             e.Max = std::max(e.Max, d);
         }
-    e.Mean /= double(a.width()) * a.height();
+    e.Mean /= double(a.Width) * a.Height;
     return e;
 }
 
@@ -473,7 +473,8 @@ TEST(RenderColours, MoreThan256ColoursAreQuantized) {
     const chess::TGameState g = Decoded(record);
     // giflib's median cut alone, mapping by its boxes, gives a mean of 14 and a maximum of 62.
     for (int n = 0; n <= 2; ++n) {
-        const ColourError e = Compare(gif.Frames[25 * n].Picture, ExpectedBoard(After(g, n), pics));
+        const ColourError e =
+            Compare(PixelsOf(gif.Frames[25 * n].Picture), ExpectedBoard(After(g, n), pics));
         EXPECT_LE(e.Mean, 8) << n;
         EXPECT_LE(e.Max, 40) << n;
     }

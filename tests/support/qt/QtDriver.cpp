@@ -6,14 +6,21 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QLabel>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
+#include <QUrl>
 #include <algorithm>
+#include <chrono>
 
 namespace testdriver {
 
@@ -32,10 +39,11 @@ Qt::Key QtKey(platform::WORD key) {
     case platform::VK_RIGHT: return Qt::Key_Right;
     case platform::VK_DOWN: return Qt::Key_Down;
     case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
+    case kTab: return Qt::Key_Tab;
+    case kReturn: return Qt::Key_Return;
+    case kEscape: return Qt::Key_Escape;
     case 0x20: return Qt::Key_Space;
+    case kF1: return Qt::Key_F1;
     default: return static_cast<Qt::Key>(key); // letters and digits share their codes
     }
 }
@@ -46,6 +54,31 @@ Qt::KeyboardModifiers QtModifiers(platform::TShiftState shift) {
     if (shift & platform::ssAlt) m |= Qt::AltModifier;
     if (shift & platform::ssCtrl) m |= Qt::ControlModifier;
     return m;
+}
+
+// Where keys go: the focused widget, else the active window.
+QWidget* KeyTarget() {
+    QWidget* target = QApplication::focusWidget();
+    return target ? target : QApplication::activeWindow();
+}
+
+// The text field that has the focus, also the one inside a spin box.
+QLineEdit* FocusedEdit() {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) return nullptr;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit;
+    return w->findChild<QLineEdit*>();
+}
+
+void CopyInto(const QImage& image, platform::TBitmap& into) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    into.SetSize(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) into.SetPixel(x, y, rgb.pixel(x, y));
+}
+
+platform::TRect RectOf(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 class QtBoxWatch final : public BoxWatch {
@@ -95,14 +128,49 @@ public:
     void Click(platform::TControl& control) override {
         QTest::mouseClick(WidgetOf(control), Qt::LeftButton);
     }
+    void ClickArrow(platform::TSpinEdit& spin, bool up) override {
+        QWidget* field = WidgetOf(spin);
+        QStyleOptionSpinBox opt;
+        opt.initFrom(field);
+        opt.subControls = QStyle::SC_All;
+        opt.buttonSymbols = QAbstractSpinBox::UpDownArrows;
+        opt.frame = true;
+        const QRect r = field->style()->subControlRect(
+            QStyle::CC_SpinBox, &opt, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, field);
+        QTest::mouseClick(field, Qt::LeftButton, {}, r.center());
+    }
     void PressKey(platform::WORD key, platform::TShiftState shift) override {
-        QWidget* target = QApplication::focusWidget();
-        if (!target) target = QApplication::activeWindow();
-        if (target) QTest::keyClick(target, QtKey(key), QtModifiers(shift));
+        if (QWidget* target = KeyTarget()) QTest::keyClick(target, QtKey(key), QtModifiers(shift));
+    }
+    void QueueKey(platform::WORD key, bool repeat) override {
+        QWidget* target = KeyTarget();
+        if (!target) return;
+        // Stamped now on a millisecond clock of the window system's kind (0: made up).
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        auto* press =
+            new QKeyEvent(QEvent::KeyPress, QtKey(key), Qt::NoModifier, QString(), repeat);
+        press->setTimestamp(static_cast<ulong>(now) | 1u);
+        QCoreApplication::postEvent(target, press);
     }
     void Type(std::string_view cp1251) override {
-        if (QWidget* target = QApplication::focusWidget())
-            QTest::keyClicks(target, ToQString(cp1251));
+        QWidget* target = QApplication::focusWidget();
+        if (!target) return;
+        // Each character on its key; Qt names a letter's key by its capital.
+        for (const QChar c : ToQString(cp1251))
+            QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(c.toUpper().unicode()),
+                                QString(c), Qt::NoModifier);
+    }
+    void Select(int from, int to) override {
+        if (QLineEdit* edit = FocusedEdit()) {
+            if (to < 0) to = static_cast<int>(edit->text().size());
+            edit->setSelection(from, to - from);
+        }
+    }
+    int Caret() override {
+        QLineEdit* edit = FocusedEdit();
+        return edit ? edit->cursorPosition() : -1;
     }
     void Pump(int ms) override { testutil::ProcessEventsFor(ms); }
     bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) override {
@@ -111,15 +179,59 @@ public:
     std::unique_ptr<BoxWatch> WatchBoxes(int holdMs) override {
         return std::make_unique<QtBoxWatch>(holdMs);
     }
-    std::shared_ptr<bool> AnswerFileDialog(const std::string& path, int holdMs) override {
-        return testutil::AnswerFileDialog(QString::fromStdString(path), holdMs);
+    std::shared_ptr<bool>
+    AnswerFileDialog(const std::string& path, int holdMs,
+                     std::function<void(const FileDialog&)> inspect) override {
+        std::function<void(QFileDialog*)> look;
+        if (inspect)
+            look = [inspect](QFileDialog* d) {
+                // Active, as a desktop makes a dialog it shows (the offscreen screen does not).
+                d->activateWindow();
+                (void)QTest::qWaitForWindowActive(d, 1000);
+                FileDialog seen;
+                seen.Folder = d->directory().absolutePath().toStdString();
+                for (const QString& f : d->nameFilters()) seen.Filters.push_back(FromQString(f));
+                const QWidget* keys = KeyTarget();
+                seen.HasFocus = keys && keys->window() == d;
+                inspect(seen);
+            };
+        return testutil::AnswerFileDialog(QString::fromStdString(path), holdMs, look);
+    }
+    bool DropFiles(platform::TForm& form, const std::vector<std::string>& paths) override {
+        // What a file manager sends: one drag entering the window, then the drop.
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+        data.setUrls(urls);
+        QWidget* window = WidgetOf(form);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        testutil::ProcessEventsFor(20);
+        return drop.isAccepted();
+    }
+    void ClipboardPicture(platform::TBitmap& into) override {
+        CopyInto(QGuiApplication::clipboard()->image(), into);
+    }
+    std::string ClipboardText() override {
+        return FromQString(QGuiApplication::clipboard()->text());
+    }
+    void ClearClipboard() override { QGuiApplication::clipboard()->clear(); }
+    platform::TRect Frame(const platform::TForm& form) override {
+        // The outer size the back end counts: the client area and a classic frame of 8 x 27
+        // (a desktop's own frame is known only once it has been drawn).
+        const QWidget* w = WidgetOf(form);
+        return RectOf(QRect(w->pos(), w->size() + QSize(8, 27)));
+    }
+    platform::TRect WorkArea(const platform::TForm& form) override {
+        const QScreen* screen = WidgetOf(form)->screen();
+        return screen ? RectOf(screen->availableGeometry()) : platform::TRect{};
     }
     void Grab(const platform::TControl& control, platform::TBitmap& into) override {
-        const QImage shot =
-            WidgetOf(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        into.SetSize(shot.width(), shot.height());
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) into.SetPixel(x, y, shot.pixel(x, y));
+        CopyInto(WidgetOf(control)->grab().toImage(), into);
     }
     std::string AccessibleName(const platform::TControl& control) override {
         return FromQString(WidgetOf(control)->accessibleName());
