@@ -1,13 +1,5 @@
 #include "FormFixture.h"
 
-// The Win32 back end gives screen readers no names or descriptions yet.
-#ifdef _WIN32
-#define SKIP_WITHOUT_SCREEN_READER_TEXTS()                                                         \
-    GTEST_SKIP() << "the Win32 back end gives screen readers no texts yet"
-#else
-#define SKIP_WITHOUT_SCREEN_READER_TEXTS()
-#endif
-
 namespace {
 
 std::string Description() { return testdriver::TheDriver().AccessibleDescription(*Form1->Image1); }
@@ -19,7 +11,6 @@ const std::string kStart =
 } // namespace
 
 TEST_F(FormTest, TheBoardInWords) {
-    SKIP_WITHOUT_SCREEN_READER_TEXTS();
     Start();
     EXPECT_EQ(testdriver::TheDriver().AccessibleName(*Form1->Image1), Cp("Доска"));
     EXPECT_EQ(Description(), kStart);
@@ -56,7 +47,6 @@ TEST_F(FormTest, TheBoardInWords) {
 }
 
 TEST_F(FormTest, PictureButtonsNameTheirKeys) {
-    SKIP_WITHOUT_SCREEN_READER_TEXTS();
     Start();
     EXPECT_NE(testdriver::TheDriver()
                   .AccessibleDescription(*Form1->SpeedButton5)

@@ -520,9 +520,20 @@ public:
     }
 
 private:
-    // Read as a screen reader does, through the control's Active Accessibility object.
+    // Read as a screen reader does, through the control's Active Accessibility object. Where
+    // the system keeps no annotations (Wine has none) and the object answers nothing, the
+    // text the window gave to be annotated, which is what a screen reader gets on Windows.
     static std::string Accessible(const platform::TControl& control,
                                   HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+        const std::string read = ReadAccessible(control, get);
+        if (!read.empty()) return read;
+        return Narrow(platform::win32::AccessibleText(Hwnd(control),
+                                                      get == &IAccessible::get_accDescription));
+    }
+
+    static std::string ReadAccessible(const platform::TControl& control,
+                                      HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT,
+                                                                                    BSTR*)) {
         IAccessible* object = nullptr;
         if (FAILED(AccessibleObjectFromWindow(Hwnd(control), DWORD(OBJID_CLIENT), IID_IAccessible,
                                               reinterpret_cast<void**>(&object))) ||
