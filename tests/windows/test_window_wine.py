@@ -41,6 +41,8 @@ class WindowUnderWine(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # The programs after this test get their desktop on the display they were given.
+        restart_wine_server(dict(os.environ))
         cls.screen.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
