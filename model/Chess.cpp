@@ -155,6 +155,13 @@ Square ToSquare(int sq) { return {FileOf(sq) + 1, RankOf(sq) + 1}; }
 
 } // namespace
 
+// Which moves a generation looks for.
+struct Filter {
+    Bitboard To = ~Bitboard{0};
+    unsigned Kinds = 0x7E; // bit k: kind k
+    bool Has(int kind) const { return Kinds >> kind & 1; }
+};
+
 // Everything that reads or writes a position's inside.
 struct Board {
     static Bitboard Pieces(const Position& p, int kind, int colour) {
@@ -197,23 +204,28 @@ struct Board {
 
     // Legal moves only: the king never steps into check, a pinned piece keeps to its line,
     // and in check only moves that answer it are made.
-    static void Generate(const Position& p, MoveList& list) {
+    // AnyOnly stops at the first piece kind that has a legal move (for mate and stalemate);
+    // a filter keeps to some kinds and destinations (for reading a move text).
+    template <bool AnyOnly = false>
+    static void Generate(const Position& p, MoveList& list, Filter f = {}) {
         const int us = p.side_, them = us ^ 1;
         const Bitboard ours = p.byColour_[us], theirs = p.byColour_[them];
         const Bitboard occ = ours | theirs;
         const int ksq = Lsb(p.byKind_[King] & ours);
         const Bitboard checkers = Checkers(p);
+        auto of = [&](int kind) { return f.Has(kind) ? p.byKind_[kind] : 0; };
 
         // The king: the squares it goes to are tested without it, so a slider's ray
         // through its square counts.
         const Bitboard occNoKing = occ ^ Bit(ksq);
-        for (Bitboard b = kT.KingAtt[ksq] & ~ours; b;) {
+        for (Bitboard b = f.Has(King) ? kT.KingAtt[ksq] & ~ours & f.To : 0; b;) {
             const int to = PopLsb(b);
             if (!Attacked(p, to, them, occNoKing)) list.Add(Encode(ksq, to));
         }
         if (checkers & (checkers - 1)) return; // double check: only the king moves
+        if (AnyOnly && list.Size) return;
 
-        const Bitboard target = checkers ? Between(ksq, Lsb(checkers)) | checkers : ~ours;
+        const Bitboard target = (checkers ? Between(ksq, Lsb(checkers)) | checkers : ~ours) & f.To;
         const Bitboard theirDiag = (p.byKind_[Bishop] | p.byKind_[Queen]) & theirs;
         const Bitboard theirOrth = (p.byKind_[Rook] | p.byKind_[Queen]) & theirs;
         Bitboard pinned = 0;
@@ -228,25 +240,28 @@ struct Board {
             return pinned & Bit(from) ? Line(ksq, from) : ~Bitboard{0};
         };
 
-        for (Bitboard b = p.byKind_[Knight] & ours & ~pinned; b;) {
+        for (Bitboard b = of(Knight) & ours & ~pinned; b;) {
             const int from = PopLsb(b);
             for (Bitboard t = kT.Knight[from] & target; t;) list.Add(Encode(from, PopLsb(t)));
         }
-        for (Bitboard b = (p.byKind_[Bishop] | p.byKind_[Queen]) & ours; b;) {
+        if (AnyOnly && list.Size) return;
+        for (Bitboard b = (of(Bishop) | of(Queen)) & ours; b;) {
             const int from = PopLsb(b);
             for (Bitboard t = BishopAttacks(from, occ) & target & allowed(from); t;)
                 list.Add(Encode(from, PopLsb(t)));
         }
-        for (Bitboard b = (p.byKind_[Rook] | p.byKind_[Queen]) & ours; b;) {
+        if (AnyOnly && list.Size) return;
+        for (Bitboard b = (of(Rook) | of(Queen)) & ours; b;) {
             const int from = PopLsb(b);
             for (Bitboard t = RookAttacks(from, occ) & target & allowed(from); t;)
                 list.Add(Encode(from, PopLsb(t)));
         }
 
+        if (AnyOnly && list.Size) return;
         const int up = us == White ? 8 : -8;
         const Bitboard lastRank = us == White ? kRank8 : kRank1;
         const Bitboard thirdRank = us == White ? kRank1 << 16 : kRank1 << 40;
-        for (Bitboard b = p.byKind_[Pawn] & ours; b;) {
+        for (Bitboard b = of(Pawn) & ours; b;) {
             const int from = PopLsb(b);
             const Bitboard ok = target & allowed(from);
             const int to = from + up;
@@ -258,12 +273,12 @@ struct Board {
             }
             const Bitboard caps = kT.PawnAtt[us][from] & theirs & ok;
             AddPawnMoves(list, from, caps, caps & lastRank);
-            if (p.enPassant_ != kNoSquare && (kT.PawnAtt[us][from] & Bit(p.enPassant_)) &&
+            if (p.enPassant_ != kNoSquare && (kT.PawnAtt[us][from] & Bit(p.enPassant_) & f.To) &&
                 EnPassantLegal(p, from, ksq))
                 list.Add(Encode(from, p.enPassant_, EnPassantFlag));
         }
 
-        if (!checkers) AddCastling(p, list, ksq, occ);
+        if (!checkers && f.Has(King)) AddCastling(p, list, ksq, occ, f.To);
     }
 
     // Played out on the occupancy: catches the pawn pinned along the rank with the one it
@@ -280,17 +295,17 @@ struct Board {
                  (kT.PawnAtt[us][ksq] & p.byKind_[Pawn] & theirs));
     }
 
-    static void AddCastling(const Position& p, MoveList& list, int ksq, Bitboard occ) {
+    static void AddCastling(const Position& p, MoveList& list, int ksq, Bitboard occ, Bitboard to) {
         const int us = p.side_, them = us ^ 1;
         const int rank = us == White ? 0 : 7;
         const int shortRight = us == White ? WhiteShort : BlackShort;
         const int longRight = us == White ? WhiteLong : BlackLong;
-        if ((p.castling_ & shortRight) &&
+        if ((p.castling_ & shortRight) && (to & Bit(SquareAt(6, rank))) &&
             !(occ & (Bit(SquareAt(5, rank)) | Bit(SquareAt(6, rank)))) &&
             !Attacked(p, SquareAt(5, rank), them, occ) &&
             !Attacked(p, SquareAt(6, rank), them, occ))
             list.Add(Encode(ksq, SquareAt(6, rank), CastleFlag));
-        if ((p.castling_ & longRight) &&
+        if ((p.castling_ & longRight) && (to & Bit(SquareAt(2, rank))) &&
             !(occ & (Bit(SquareAt(1, rank)) | Bit(SquareAt(2, rank)) | Bit(SquareAt(3, rank)))) &&
             !Attacked(p, SquareAt(3, rank), them, occ) &&
             !Attacked(p, SquareAt(2, rank), them, occ))
@@ -409,16 +424,21 @@ struct Board {
 
     static std::string Fen(const Position& p);
     static bool FromFen(Position& p, std::string_view fen);
-    static SanResult Resolve(const Position& p, std::string_view text, bool russianAndLong);
+    // played: where the move found is played (may be p's own position), or null.
+    static SanResult Resolve(const Position& p, std::string_view text, bool russianAndLong,
+                             Position* played = nullptr);
     static std::string San(const Position& p, const Move& m);
 };
 
 // ---- Position ----
 
 Position Position::Initial() {
-    Position p;
-    p.FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    return p;
+    static const Position initial = [] {
+        Position p;
+        p.FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        return p;
+    }();
+    return initial;
 }
 
 int Position::PieceAt(Square s) const {
@@ -459,14 +479,14 @@ bool Position::InCheck() const { return Board::Checkers(*this) != 0; }
 bool Position::Checkmate() const {
     if (!InCheck()) return false;
     MoveList list;
-    Board::Generate(*this, list);
+    Board::Generate<true>(*this, list);
     return list.Size == 0;
 }
 
 bool Position::Stalemate() const {
     if (InCheck()) return false;
     MoveList list;
-    Board::Generate(*this, list);
+    Board::Generate<true>(*this, list);
     return list.Size == 0;
 }
 
@@ -638,16 +658,15 @@ bool ParseSan(std::string_view s, bool russian, SanQuery& q) {
     };
     while (end > 0 && mark(static_cast<unsigned char>(s[end - 1]))) --end;
     s = s.substr(0, end);
-    for (const std::string_view o : {"O-O", "0-0", "o-o"})
-        if (s == o) {
-            q.Castling = ShortCastling;
+    // "O-O", "0-0", "o-o" and the same with three.
+    if ((s.size() == 3 || s.size() == 5) && (s[0] == 'O' || s[0] == '0' || s[0] == 'o')) {
+        bool same = true;
+        for (std::size_t k = 0; k < s.size(); ++k) same &= s[k] == (k % 2 ? '-' : s[0]);
+        if (same) {
+            q.Castling = s.size() == 3 ? ShortCastling : LongCastling;
             return true;
         }
-    for (const std::string_view o : {"O-O-O", "0-0-0", "o-o-o"})
-        if (s == o) {
-            q.Castling = LongCastling;
-            return true;
-        }
+    }
 
     std::size_t i = 0;
     if (!s.empty()) {
@@ -726,7 +745,8 @@ std::string_view SanReasonTextRu(int reason) {
     }
 }
 
-SanResult Board::Resolve(const Position& p, std::string_view text, bool russianAndLong) {
+SanResult Board::Resolve(const Position& p, std::string_view text, bool russianAndLong,
+                         Position* played) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     SanQuery q;
@@ -734,10 +754,13 @@ SanResult Board::Resolve(const Position& p, std::string_view text, bool russianA
         return Fail(SanBadSyntax, Shown(text) + ": " + std::string(SanReasonText(SanBadSyntax)));
 
     const int us = p.side_;
+    const int backRank = us == White ? 0 : 7;
+    Filter f;
+    f.Kinds = 1u << (q.Castling ? King : q.Piece);
+    f.To = q.Castling ? Bit(SquareAt(q.Castling == ShortCastling ? 6 : 2, backRank)) : Bit(q.To);
     MoveList list;
-    Board::Generate(p, list);
-    int found = -1, matches = 0, withoutPromotion = 0;
-    std::string candidates;
+    Generate(p, list, f);
+    int matched[8], matches = 0, withoutPromotion = 0;
     for (int i = 0; i < list.Size; ++i) {
         const uint16_t m = list.Moves[i];
         const int from = FromOf(m), to = ToOf(m);
@@ -755,20 +778,24 @@ SanResult Board::Resolve(const Position& p, std::string_view text, bool russianA
                 continue;
             }
         }
-        if (matches++) candidates += ", ";
-        candidates += San(p, ToMove(p, m));
-        found = i;
+        if (matches < 8) matched[matches] = i;
+        ++matches;
     }
     if (matches == 1) {
         SanResult r;
         r.Ok = true;
-        r.M = Board::ToMove(p, list.Moves[found]);
+        r.M = ToMove(p, list.Moves[matched[0]]);
+        if (played) Play(*played, list.Moves[matched[0]]);
         return r;
     }
     const std::string shown = Shown(text);
-    if (matches > 1)
+    if (matches > 1) {
+        std::string candidates;
+        for (int i = 0; i < std::min(matches, 8); ++i)
+            candidates += (i ? ", " : "") + San(p, ToMove(p, list.Moves[matched[i]]));
         return Fail(SanAmbiguous, shown + ": " + std::string(SanReasonText(SanAmbiguous)) + " (" +
                                       candidates + ")");
+    }
     if (withoutPromotion)
         return Fail(SanPromotionMissing,
                     shown + ": " + std::string(SanReasonText(SanPromotionMissing)));
@@ -842,7 +869,10 @@ std::string Board::San(const Position& p, const Move& m) {
             s += "?KQRBNP"[m.Piece];
             // Other pieces of the kind that could go there too.
             MoveList list;
-            Board::Generate(p, list);
+            Filter f;
+            f.Kinds = 1u << m.Piece;
+            f.To = Bit(to);
+            Generate(p, list, f);
             bool other = false, sameFile = false, sameRank = false;
             for (int i = 0; i < list.Size; ++i) {
                 const int f = FromOf(list.Moves[i]);
@@ -868,6 +898,9 @@ std::string Board::San(const Position& p, const Move& m) {
 
 SanResult ResolveSan(const Position& p, std::string_view text, bool russianAndLong) {
     return Board::Resolve(p, text, russianAndLong);
+}
+SanResult PlaySan(Position& p, std::string_view text, bool russianAndLong) {
+    return Board::Resolve(p, text, russianAndLong, &p);
 }
 std::string ToSan(const Position& p, const Move& m) { return Board::San(p, m); }
 

@@ -108,6 +108,9 @@ std::string_view SanReasonTextRu(int reason);
 // marks at the end ("x" or "х" for mate, "*" for stalemate). Check and mate signs are not
 // compared with the position.
 SanResult ResolveSan(const Position& p, std::string_view text, bool russianAndLong = false);
+// ResolveSan, and the move it finds played on p (p unchanged on failure): what a reader
+// replaying a game does, at the cost of one move generation.
+SanResult PlaySan(Position& p, std::string_view text, bool russianAndLong = false);
 
 // The SAN of a legal move, with "+" or "#": "Nbd7", "exd6", "e8=Q+", "O-O".
 std::string ToSan(const Position& p, const Move& m);
