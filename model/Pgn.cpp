@@ -67,6 +67,15 @@ constexpr auto kStringStop = MakeStops("\"\\");
 
 unsigned char U(char c) { return static_cast<unsigned char>(c); }
 
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Characters in a run of bytes: every byte but a UTF-8 continuation byte counts.
+int Characters(const char* from, const char* to) {
+    int n = 0;
+    for (; from < to; ++from) n += (U(*from) & 0xC0) != 0x80;
+    return n;
+}
+
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // ---- tokens ----
@@ -109,7 +118,8 @@ public:
     int Line() const { return line_; }
     // The column of a byte of the current line at or after the last one asked about.
     int Column(const char* pos) {
-        for (; colPos_ < pos; ++colPos_) colVal_ += (U(*colPos_) & 0xC0) != 0x80;
+        colVal_ += Characters(colPos_, pos);
+        colPos_ = pos;
         return colVal_;
     }
 
@@ -127,14 +137,15 @@ public:
                 SkipLine();
                 continue;
             case LBrace: {
-                const int line = line_;
-                const int column = Column(at);
+                // Where the comment starts, for the rare one not closed.
+                const int line = line_, colVal = colVal_;
+                const char* colPos = colPos_;
                 for (++p_;;) {
                     while (p_ != end_ && !kCommentStop[U(*p_)]) ++p_;
                     if (p_ == end_) {
                         Token t = Make(Tok::UnclosedComment, at);
                         t.Line = line;
-                        t.Column = column;
+                        t.Column = colVal + Characters(colPos, at);
                         return t;
                     }
                     if (*p_ == '}') break;
@@ -164,13 +175,12 @@ public:
                 return Make(p_ == digits ? Tok::Bad : Tok::Nag, at);
             }
             case Quote: {
-                const int line = line_, column = Column(at);
                 for (++p_;;) {
                     while (p_ != end_ && !kStringStop[U(*p_)]) ++p_;
                     if (p_ == end_ || kClass[U(*p_)] == Lf || kClass[U(*p_)] == Cr) {
                         Token t = Make(Tok::UnclosedString, at);
-                        t.Line = line;
-                        t.Column = column;
+                        t.Line = line_; // the line end is not consumed
+                        t.Column = Column(at);
                         return t;
                     }
                     if (kClass[U(*p_)] == Control) return Single(Tok::Binary);
@@ -186,6 +196,66 @@ public:
             default: return Single(Tok::Bad);
             }
         }
+    }
+
+    // The index's fast way through the main line: white space, periods, NAGs, "!" and "?",
+    // move numbers and words, counting the words as moves. Stops before anything else
+    // (results among it), which Next then reads; lastEnd is moved past what it consumed.
+    void SkipMoves(int& moves, const char*& lastEnd) {
+        while (p_ != end_) {
+            const auto c = U(*p_);
+            const uint8_t k = kClass[c];
+            if (k == Sym) {
+                const char* at = p_;
+                if (IsDigit(c)) {
+                    while (++p_ != end_ && IsDigit(U(*p_))) {}
+                    if (p_ != end_ && kClass[U(*p_)] == Sym) { // a result or "0-0": not here
+                        p_ = at;
+                        return;
+                    }
+                } else {
+                    while (++p_ != end_ && kClass[U(*p_)] == Sym) {}
+                    ++moves;
+                }
+                lastEnd = p_;
+            } else if (k == Space) {
+                ++p_;
+            } else if (k == Dot || k == Suffix) {
+                lastEnd = ++p_;
+            } else if (k == Lf || k == Cr) {
+                NewLine();
+            } else if (k == Dollar && p_ + 1 != end_ && IsDigit(U(p_[1]))) {
+                while (++p_ != end_ && IsDigit(U(*p_))) {}
+                lastEnd = p_;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // A tag pair written plainly on its line, [Name "value"], read in one go after its "[";
+    // false, nothing consumed, for anything else (escapes among it), which Next then reads.
+    bool QuickTag(std::string_view& name, std::string_view& value, const char*& end) {
+        const char* q = p_;
+        auto blanks = [&] {
+            while (q != end_ && (*q == ' ' || *q == '\t')) ++q;
+        };
+        blanks();
+        const char* n = q;
+        while (q != end_ && kClass[U(*q)] == Sym) ++q;
+        const char* nameEnd = q;
+        blanks();
+        if (n == nameEnd || q == end_ || *q != '"') return false;
+        const char* v = ++q;
+        while (q != end_ && !kStringStop[U(*q)]) ++q;
+        if (q == end_ || *q != '"') return false;
+        const char* valueEnd = q++;
+        blanks();
+        if (q == end_ || *q != ']') return false;
+        name = {n, static_cast<std::size_t>(nameEnd - n)};
+        value = {v, static_cast<std::size_t>(valueEnd - v)};
+        end = p_ = q + 1;
+        return true;
     }
 
 private:
@@ -222,6 +292,30 @@ private:
 
 // ---- words ----
 
+// The tags the index looks at; the first seven, the standard roster, every game has once.
+enum TagName { Event, Site, Date, Round, White, Black, Result, Fen, SetUp, OtherTag };
+constexpr unsigned kRoster = (1u << (Result + 1)) - 1;
+
+TagName NameOf(std::string_view n) {
+    // One comparison at most: told apart by length and first letter.
+    auto is = [&](std::string_view name, TagName t) { return n == name ? t : OtherTag; };
+    switch (n.size()) {
+    case 3: return is("FEN", Fen);
+    case 4: return n[0] == 'D' ? is("Date", Date) : is("Site", Site);
+    case 5:
+        switch (n[0]) {
+        case 'E': return is("Event", Event);
+        case 'R': return is("Round", Round);
+        case 'W': return is("White", White);
+        case 'B': return is("Black", Black);
+        case 'S': return is("SetUp", SetUp);
+        default: return OtherTag;
+        }
+    case 6: return is("Result", Result);
+    default: return OtherTag;
+    }
+}
+
 bool IsResult(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2"; }
 
 bool IsMoveNumber(std::string_view s) {
@@ -240,6 +334,9 @@ bool LooksLikeMove(std::string_view s) {
 // A tag value as UTF-8: the escapes undone, and bytes that are no valid UTF-8 read as
 // Windows-1251.
 std::string TagValue(std::string_view raw) {
+    bool plain = true; // ASCII without escapes, as nearly every value is
+    for (const char c : raw) plain &= c != '\\' && U(c) < 0x80;
+    if (plain) return std::string(raw);
     std::string s;
     s.reserve(raw.size());
     bool ascii = true;
@@ -271,6 +368,7 @@ struct TagPair {
 // openColumn: the column of the "[" (for the report only).
 TagPair ReadTagPair(Lexer& lx, const Token& open, int openColumn) {
     TagPair r;
+    if (lx.QuickTag(r.Name, r.Value, r.End)) return r;
     const int line = lx.Line();
     r.End = open.End;
     Token t = lx.Next();
@@ -385,7 +483,7 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
     int depth = 0;
     const char* lastEnd = nullptr;
     bool fenSeen = false, fenInitial = false, setUp = false;
-    std::vector<std::string_view> names; // of the game's tags so far
+    unsigned roster = 0; // which of the seven standard tags the game has had
     auto open = [&](const Token& t, int line, int column) {
         cur = GameEntry{};
         cur.Offset = static_cast<uint64_t>(t.Begin - base);
@@ -393,7 +491,7 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
         cur.Column = column;
         depth = 0;
         fenSeen = fenInitial = setUp = false;
-        names.clear();
+        roster = 0;
         state = Tags;
     };
     auto openHere = [&](const Token& t) {
@@ -410,6 +508,7 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
 
     std::optional<Token> pending;
     for (;;) {
+        if (state == Moves && !depth && !pending) lx.SkipMoves(cur.Moves, lastEnd);
         const Token t = pending ? *pending : lx.Next();
         pending.reset();
         switch (t.Kind) {
@@ -431,8 +530,8 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
             close();
             return games;
         case Tok::TagOpen: {
-            // Tags after moves, or a tag the game has already, start the next game: the one
-            // before had no result, or no moves and no result.
+            // Tags after moves, or a standard tag the game has already, start the next game:
+            // the one before had no result, or no moves and no result.
             const int line = lx.Line(), column = lx.Column(t.Begin);
             const char* before = lastEnd;
             if (state == Moves) close();
@@ -441,23 +540,29 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
             lastEnd = tag.End;
             pending = tag.Next;
             if (tag.Fault) break;
-            if (std::find(names.begin(), names.end(), tag.Name) != names.end()) {
-                lastEnd = before;
-                close();
-                open(t, line, column);
-                lastEnd = tag.End;
+            const TagName name = NameOf(tag.Name);
+            if (const unsigned bit = (1u << name) & kRoster) {
+                if (roster & bit) {
+                    lastEnd = before;
+                    close();
+                    open(t, line, column);
+                    lastEnd = tag.End;
+                }
+                roster |= bit;
             }
-            names.push_back(tag.Name);
-            const std::string_view n = tag.Name;
-            if (n == "White") cur.White = TagValue(tag.Value);
-            else if (n == "Black") cur.Black = TagValue(tag.Value);
-            else if (n == "Result") cur.Result = TagValue(tag.Value);
-            else if (n == "Date") cur.Date = TagValue(tag.Value);
-            else if (n == "Event") cur.Event = TagValue(tag.Value);
-            else if (n == "FEN") {
+            switch (name) {
+            case White: cur.White = TagValue(tag.Value); break;
+            case Black: cur.Black = TagValue(tag.Value); break;
+            case Result: cur.Result = TagValue(tag.Value); break;
+            case Date: cur.Date = TagValue(tag.Value); break;
+            case Event: cur.Event = TagValue(tag.Value); break;
+            case Fen:
                 fenSeen = true;
                 fenInitial = StartsFromInitial(tag.Value);
-            } else if (n == "SetUp") setUp = tag.Value == "1";
+                break;
+            case SetUp: setUp = tag.Value == "1"; break;
+            default: break;
+            }
             break;
         }
         case Tok::Symbol: {
