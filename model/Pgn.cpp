@@ -647,8 +647,10 @@ bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Gam
             continue;
         auto here = [&](int reason) {
             if (t.Line) return fail(reason, t.Line, t.Column, t.Text());
-            const char* at = t.Kind == Tok::String ? t.Begin - 1 : t.Begin; // the opening quote
-            return fail(reason, lx.Line(), lx.Column(at), t.Text());
+            if (t.Kind == Tok::String) // with its quotes
+                return fail(reason, lx.Line(), lx.Column(t.Begin - 1),
+                            {t.Begin - 1, static_cast<std::size_t>(t.End + 2 - t.Begin)});
+            return fail(reason, lx.Line(), lx.Column(t.Begin), t.Text());
         };
         switch (t.Kind) {
         case Tok::End:

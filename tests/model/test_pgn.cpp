@@ -98,7 +98,7 @@ TEST(Pgn, Layouts) {
          "1. e4 (1. d4, d5 @ Ke5 \"x\") e5 *",
          {"e4 e5"},
          {"*"}},
-        {"a result inside a variation", "1. e4 (1. d4 1-0) e5 *", {"e4 e5"}, {"*"}},
+        {"results inside variations", "1. e4 (1. d4 1-0) (1. c4 *) e5 *", {"e4 e5"}, {"*"}},
         {"several games",
          "[Event \"1\"]\n\n1. e4 1-0\n\n[Event \"2\"]\n\n1. d4 0-1\n",
          {"e4", "d4"},
