@@ -432,10 +432,12 @@ struct Board {
 
 // ---- Position ----
 
+Position::Position() : Position(Initial()) {}
+
 Position Position::Initial() {
     static const Position initial = [] {
-        Position p;
-        p.FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        Position p{Empty{}};
+        Board::FromFen(p, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         return p;
     }();
     return initial;
@@ -547,7 +549,7 @@ bool Board::FromFen(Position& out, std::string_view fen) {
     }
     if (count < 4 || count == 5) return false;
 
-    Position p;
+    Position p{Position::Empty{}};
     int rank = 7, file = 0;
     for (const char c : fields[0]) {
         if (c == '/') {
@@ -849,6 +851,9 @@ SanResult Board::Resolve(const Position& p, std::string_view text, bool russianA
 }
 
 std::string Board::San(const Position& p, const Move& m) {
+    if (m.Piece < King || m.Piece > Pawn || m.Promotion < None || m.Promotion > Knight ||
+        m.Promotion == King)
+        return {};
     std::string s;
     if (m.Castling) {
         s = m.Castling == ShortCastling ? "O-O" : "O-O-O";

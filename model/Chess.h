@@ -34,8 +34,8 @@ struct Move {
 
 class Position {
 public:
-    // An empty board, white to move: give it pieces with FromFen.
-    Position() = default;
+    // The initial position, as Initial().
+    Position();
     static Position Initial();
 
     // Reads FEN; the two counters may be missing. False, the position unchanged, for a text
@@ -68,11 +68,13 @@ public:
     friend bool operator==(const Position&, const Position&) = default;
 
 private:
-    friend struct Board;     // the generator in Chess.cpp
-    uint64_t byKind_[7]{};   // squares of each kind, both colours; index 0 unused
-    uint64_t byColour_[2]{}; // white, black
-    int8_t board_[64]{};     // PieceAt's codes, a1 = 0, b1 = 1, ..., h8 = 63
-    uint8_t side_ = 0;       // 0 white, 1 black
+    friend struct Board; // the generator in Chess.cpp
+    struct Empty {};
+    explicit Position(Empty) {} // no pieces: only FromFen starts from it
+    uint64_t byKind_[7]{};      // squares of each kind, both colours; index 0 unused
+    uint64_t byColour_[2]{};    // white, black
+    int8_t board_[64]{};        // PieceAt's codes, a1 = 0, b1 = 1, ..., h8 = 63
+    uint8_t side_ = 0;          // 0 white, 1 black
     uint8_t castling_ = 0;
     uint8_t enPassant_ = 64; // 64: none
     int halfMoves_ = 0;

@@ -197,6 +197,14 @@ TEST(Position, MakeReportsWhatTheMoveDid) {
     Position p = FromFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_FALSE(p.Make({At("a7"), At("a8"), Pawn})); // a promotion needs its piece
     EXPECT_FALSE(p.Make({At("a7"), At("a8"), Pawn, King}));
+    // Nonsense is refused, not read out of bounds.
+    EXPECT_FALSE(p.Make({{0, 9}, {9, 0}, 42, -3}));
+    EXPECT_EQ(ToSan(p, {At("a7"), At("a8"), 42}), "");
+    EXPECT_EQ(ToSan(p, {At("a7"), At("a8"), Pawn, 99}), "");
+    EXPECT_EQ(p.PieceAt({0, 9}), 0);
+    // A position made without a FEN is the initial one, which has moves.
+    EXPECT_EQ(Position(), Position::Initial());
+    EXPECT_EQ(Position().LegalMoves().size(), 20u);
 }
 
 TEST(Position, CheckMateAndStalemate) {
