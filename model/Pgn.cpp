@@ -416,6 +416,11 @@ bool StartsFromInitial(std::string_view fenValue) {
     return p.FromFen(TagValue(fenValue)) && p == rules::Position::Initial();
 }
 
+// The SAN reason of a move's refusal, and back: the two lists keep the same order.
+static_assert(PromotionMissing - NotAMove == rules::SanPromotionMissing - rules::SanBadSyntax);
+int SanReason(int reason) { return reason - NotAMove + rules::SanBadSyntax; }
+int FromSanReason(int san) { return san - rules::SanBadSyntax + NotAMove; }
+
 std::string Shown(std::string_view token) { return std::string(token.substr(0, 40)); }
 
 } // namespace
@@ -433,11 +438,11 @@ std::string_view ReasonText(int reason) {
     case UnclosedComment: return "comment not closed";
     case UnclosedVariation: return "variation not closed";
     case StrayParenthesis: return "\")\" without \"(\"";
-    case NotAMove: return "not a move";
-    case NoSuchMove: return "no such move";
-    case AmbiguousMove: return "ambiguous move";
-    case IllegalMove: return "illegal move: the king would be in check";
-    case PromotionMissing: return "promotion piece missing";
+    case NotAMove:
+    case NoSuchMove:
+    case AmbiguousMove:
+    case IllegalMove:
+    case PromotionMissing: return rules::SanReasonText(SanReason(reason));
     default: return "unknown reason";
     }
 }
@@ -455,11 +460,11 @@ std::string_view ReasonTextRu(int reason) {
     case UnclosedComment: return "комментарий не закрыт";
     case UnclosedVariation: return "вариант не закрыт";
     case StrayParenthesis: return "\")\" без \"(\"";
-    case NotAMove: return "это не ход";
-    case NoSuchMove: return "такого хода нет";
-    case AmbiguousMove: return "ход неоднозначен";
-    case IllegalMove: return "невозможный ход: король остался бы под шахом";
-    case PromotionMissing: return "не указана фигура, в которую превращается пешка";
+    case NotAMove:
+    case NoSuchMove:
+    case AmbiguousMove:
+    case IllegalMove:
+    case PromotionMissing: return rules::SanReasonTextRu(SanReason(reason));
     default: return "неизвестная причина";
     }
 }
@@ -724,11 +729,7 @@ bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Gam
         if (IsMoveNumber(s)) continue;
         const rules::SanResult r = rules::PlaySan(pos, s);
         if (!r.Ok) {
-            static constexpr int kFromSan[] = {
-                Ok, NotAMove, NoSuchMove, AmbiguousMove, IllegalMove, PromotionMissing};
-            const int reason = r.Reason >= 0 && r.Reason <= rules::SanPromotionMissing
-                                   ? kFromSan[r.Reason]
-                                   : NotAMove;
+            const int reason = FromSanReason(r.Reason);
             const bool ok = here(reason);
             if (reason == AmbiguousMove) error.Text = r.Text; // names the candidates
             return ok;
