@@ -93,8 +93,8 @@ void PgnIndex(benchmark::State& state, const char* name) {
 }
 // Classical databases (tags, plain moves) and online play (clock comments on every move).
 BENCHMARK_CAPTURE(PgnIndex, tal, "tal.pgn")->Name("BM_PgnIndex/tal")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PgnIndex, lichess, "carlsen_lichess_b.pgn")
-    ->Name("BM_PgnIndex/lichess")
+BENCHMARK_CAPTURE(PgnIndex, chesscom, "carlsen_chesscom.pgn")
+    ->Name("BM_PgnIndex/chesscom")
     ->Unit(benchmark::kMillisecond);
 
 // Every game of a file read fully: what checking a whole file costs.

@@ -324,13 +324,6 @@ bool IsMoveNumber(std::string_view s) {
     return true;
 }
 
-// A word of the main line that the index counts as a move: not a number or a result.
-bool LooksLikeMove(std::string_view s) {
-    const char c = s[0];
-    if (c >= '0' && c <= '9') return s.starts_with("0-0");
-    return true;
-}
-
 // A tag value as UTF-8: the escapes undone, and bytes that are no valid UTF-8 read as
 // Windows-1251.
 std::string TagValue(std::string_view raw) {
@@ -576,7 +569,7 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
             if (depth) break;
             const std::string_view s = t.Text();
             if (IsResult(s)) close();
-            else if (!IsMoveNumber(s) && LooksLikeMove(s)) ++cur.Moves;
+            else if (!IsMoveNumber(s)) ++cur.Moves; // as ReadGame resolves every other word
             break;
         }
         case Tok::Star:
