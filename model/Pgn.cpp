@@ -472,6 +472,9 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
         }
         return games;
     }
+    // Room for games of half a kilobyte, most files' average or more: regrowing the list of
+    // a large file would move it several times.
+    games.reserve(file.size() / 512);
     const char* base = file.data();
     const std::size_t skip = file.starts_with(kBom) ? 3 : 0;
     Lexer lx(base + skip, base + file.size(), 1, 1);
