@@ -40,9 +40,9 @@ public:
 
     // Reads FEN; the two counters may be missing. False, the position unchanged, for a text
     // that is not FEN or a position the rules cannot play on: not exactly one king a side,
-    // a pawn on the first or last rank, or the side not to move in check. Castling rights
-    // whose king or rook has left its square, and an en-passant square no pawn could have
-    // passed, are dropped.
+    // more pieces than promotions can give, a pawn on the first or last rank, or the side
+    // not to move in check. Castling rights whose king or rook has left its square, and an
+    // en-passant square no pawn could have passed or no pawn can take on, are dropped.
     bool FromFen(std::string_view fen);
     // The en-passant square is written only when a pawn stands ready to take there.
     std::string Fen() const;
@@ -106,8 +106,9 @@ std::string_view SanReasonTextRu(int reason);
 // The one legal move a text names, in SAN as PGN writes it: "e4", "exd5", "Nbd7", "R1e2",
 // "Qh4xe1", "e8=Q", "e8Q", "O-O", "0-0-0", with "x", "+", "#", "!" and "?" optional. With
 // russianAndLong it also takes Windows-1251 Russian piece letters (Кр Ф Л С К), long moves
-// ("e2-e4", "Кg1-f3", "e7-e8Ф", a capture written with "-", ":" or "x") and the record's
-// marks at the end ("x" or "х" for mate, "*" for stalemate). Check and mate signs are not
+// ("e2-e4", "Кg1-f3", "e7-e8Ф", a capture written with "-", ":" or "x"; castling also as
+// the king's long move "Крe1-g1") and the record's marks at the end ("x" or "х" for mate,
+// "*" for stalemate). Blanks around the text are ignored; check and mate signs are not
 // compared with the position.
 SanResult ResolveSan(const Position& p, std::string_view text, bool russianAndLong = false);
 // ResolveSan, and the move it finds played on p (p unchanged on failure): what a reader

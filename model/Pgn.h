@@ -52,20 +52,25 @@ struct GameEntry {
     uint64_t Offset = 0, Size = 0;
     int Line = 1, Column = 1;
     std::string White, Black, Result, Date, Event; // UTF-8 ("" where the tag is missing)
-    int Moves = 0;      // words of the main line that look like moves; none is resolved
-    bool SetUp = false; // a FEN or SetUp "1" tag: ReadGame will refuse it
+    // Words of the main line but move numbers and results: its half-moves, none resolved.
+    int Moves = 0;
+    // A FEN tag of another position than the initial one, or SetUp "1" without FEN:
+    // ReadGame will refuse the game.
+    bool SetUp = false;
 };
 
-// The games of a file. A byte-order mark at the start is skipped. A file over kMaxPgnBytes
-// gives no game; a binary byte stops the index before the game it is in. Either way, error
-// (when given) says why; it is left with Reason Ok otherwise.
+// The games of a file. A game ends with its result; tags after moves, or a tag of the seven
+// standard ones that the game already has, start the next game when a result is missing.
+// A byte-order mark at the start is skipped. A file over kMaxPgnBytes gives no game; a
+// binary byte stops the index before the game it is in. Either way, error (when given)
+// says why, with game, line and column for a binary byte; its Reason is Ok otherwise.
 std::vector<GameEntry> IndexGames(std::string_view file, Error* error = nullptr);
 
 struct PlayedMove {
     rules::Move M;
     int Line = 0, Column = 0;                            // where its text starts
     bool Check = false, Mate = false, Stalemate = false; // the position after it
-    std::string San; // its text as written, annotation signs included
+    std::string San; // its text as written, "+" and "#" included ("!" and "?" are not)
 };
 
 struct Game {
@@ -76,9 +81,10 @@ struct Game {
 };
 
 // Reads one game of IndexGames(file): its tags, and its main line resolved move by move
-// from the initial position; comments, NAGs and variations are skipped. False, with error
-// naming gameNumber, line, column and reason, for a game that cannot be replayed; game then
-// holds what was read before the fault.
+// from the initial position; comments, NAGs, "!"/"?" and variations are skipped (what is in
+// a variation is not looked at). A FEN tag of the initial position is accepted. False, with
+// error naming gameNumber, line, column and reason, for a game that cannot be replayed;
+// game then holds what was read before the fault.
 bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Game& game,
               Error& error);
 
