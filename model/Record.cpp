@@ -74,7 +74,7 @@ int32_t RankValue(char c) { return c >= '1' && c <= '8' ? c - '1' + Rank1 : 0; }
 
 } // namespace
 
-DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& mark) {
+DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& mark, int32_t side) {
     DecodeResult r;
     if (t.starts_with(kShortCastlingText)) {
         const bool isLong = t.starts_with(kLongCastlingText);
@@ -112,8 +112,19 @@ DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& ma
     else r.Faults |= BadFromRank;
     if (int32_t v = RankValue(t[k + 2])) turn.ToRank = v;
     else r.Faults |= BadToRank;
-    if (t.size() == k + 4) mark = t[k + 3];
     kind = PieceKindOf(t);
+    if (side != 0 && r.Ok() && kind == Pawn && turn.ToRank == BackRank(-side)) {
+        std::string_view after = t.substr(k + 3);
+        if (after.starts_with('=')) after.remove_prefix(1);
+        const int32_t becomes = after.empty() ? Pawn : PieceKindOf(after);
+        if (becomes >= Queen && becomes <= Knight) {
+            r.Becomes = becomes;
+            after.remove_prefix(PieceLetters(becomes).size());
+            if (after.size() == 1) mark = after[0];
+            return r;
+        }
+    }
+    if (t.size() == k + 4) mark = t[k + 3];
     return r;
 }
 
@@ -237,6 +248,7 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver*
     g.Turns.assign(size, TTurn{});
     g.TurnKinds.assign(size, 0);
     g.TurnMarks.assign(size, 0);
+    g.TurnReadings.assign(size, 0);
     firstFault_ = {};
     auto fault = [&](int col, int row) {
         if (firstFault_.Row < 0) firstFault_ = {col, row};
@@ -247,15 +259,20 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver*
         for (std::size_t side = 0; side < 2; ++side) {
             const int col = 1 + static_cast<int>(side);
             const std::string_view text = rows.Cell(col, r);
-            const DecodeResult result =
-                DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side]);
+            const DecodeResult result = DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side],
+                                                   g.TurnMarks[i + side], side == 0 ? 1 : -1);
+            if (result.Becomes != 0)
+                g.TurnReadings[i + side] = static_cast<uint8_t>(result.Becomes | kByLetter);
             // In reading order: white's cell before black's, whatever is wrong in each.
             const uint8_t cellFaults = side == 0 ? NoSemicolon | WhiteTooLong : BlackTooLong;
             if (!result.Ok() || (lineFaults & cellFaults) != 0) fault(col, r);
             if (observer) observer->OnText(i + side, text, result);
         }
     }
-    return firstFault_.Row < 0;
+    if (firstFault_.Row >= 0) return false;
+    const std::vector<TReadingNote> notes = SettleReadings(g);
+    if (observer) observer->OnReadings(notes);
+    return true;
 }
 
 } // namespace chess
