@@ -53,7 +53,8 @@ TurnPlan PlanHalfMove(const TField& f, int32_t s, int64_t index, const TGameStat
               p.Kind <= Pawn && std::abs(f[t.FromFile][t.FromRank]) == p.Kind;
     p.Action = ok ? TurnAction::Ordinary : TurnAction::WrongPiece;
     if (ok && p.Kind == Pawn) {
-        const int32_t becomes = reading & kBecomesMask;
+        // Only a pawn that arrives on the last rank becomes another piece.
+        const int32_t becomes = t.ToRank == BackRank(-s) ? reading & kBecomesMask : 0;
         if (becomes >= Queen && becomes <= Knight) p.Becomes = becomes;
         TakeEnPassant(f, s, index, list, p);
     }

@@ -61,29 +61,78 @@ private:
     uint64_t mask_ = 0;
 };
 
-class Settler {
+} // namespace
+
+class TReadingSettler::Impl {
 public:
-    explicit Settler(TGameState& g) : g_(g) {
+    explicit Impl(TGameState& g) : g_(g) {
+        if (g_.TurnReadings.size() < g_.Turns.size()) g_.TurnReadings.resize(g_.Turns.size(), 0);
         TGameState start;
         SetInitialPosition(start);
         std::copy(&start.Field[0][0], &start.Field[0][0] + 81, &f_[0][0]);
     }
 
-    std::vector<TReadingNote> Run() {
-        const auto n = static_cast<int64_t>(g_.Turns.size());
-        for (int64_t i = 0; i < n;) {
-            const int32_t side = SideOf(i);
-            const TurnPlan p = PlanHalfMove(f_, side, i, g_);
-            if (p.Action == TurnAction::None) break;
-            if (p.Action == TurnAction::WrongPiece) {
-                if (!Rescue(p, side)) break;
-                continue; // the same half-move again, on the board of the new reading
+    void Advance(int64_t available) {
+        available = std::min(available, static_cast<int64_t>(g_.Turns.size()));
+        while (!stopped_ && i_ < available) {
+            i_ = PlainRun(i_, available);
+            if (i_ >= available) break;
+            const int32_t side = SideOf(i_);
+            const TurnPlan p = PlanHalfMove(f_, side, i_, g_);
+            if (p.Action == TurnAction::None) {
+                stopped_ = true;
+            } else if (p.Action == TurnAction::WrongPiece) {
+                // On success the same half-move again, on the board of the new reading.
+                stopped_ = !Rescue(p, side);
+            } else {
+                NoteCandidate(p, side);
+                LiftPieces(f_, side, p);
+                PlacePieces(f_, side, p);
+                ++i_;
             }
-            NoteCandidate(p, side);
-            LiftPieces(f_, side, p);
-            PlacePieces(f_, side, p);
-            ++i;
         }
+    }
+
+    // Plays from i the run of plain half-moves, as most are: a piece found where the record
+    // says, and no castling, promotion or capture en passant. The same as the full plan does
+    // for them, with few branches that random records would mispredict. Returns the first
+    // half-move that is not plain.
+    int64_t PlainRun(int64_t i, int64_t end) {
+        const TTurn* turns = g_.Turns.data();
+        const int32_t* kinds = g_.TurnKinds.data();
+        const uint8_t* readings = g_.TurnReadings.data();
+        const auto onBoard = [](int32_t v) { return static_cast<uint32_t>(v - 1) < 8; };
+        for (; i < end; ++i) {
+            const TTurn& t = turns[i];
+            const int32_t kind = kinds[i];
+            const int32_t side = SideOf(i);
+            if (!(onBoard(t.FromFile) & onBoard(t.FromRank) & onBoard(t.ToFile) &
+                  onBoard(t.ToRank)))
+                break;
+            int32_t& from = f_[t.FromFile][t.FromRank];
+            int32_t& to = f_[t.ToFile][t.ToRank];
+            if (!((kind >= King) & (kind <= Pawn) & (std::abs(from) == kind))) break;
+            const int32_t df = t.ToFile - t.FromFile;
+            const bool arrival = (kind == Pawn) & (t.ToRank == BackRank(-side));
+            const bool diagonal = (kind == Pawn) & ((df == 1) | (df == -1)) &
+                                  (t.ToRank - t.FromRank == side) & (to == 0);
+            if (arrival | diagonal) {
+                if (arrival) {
+                    if (readings[i] != 0) break; // a promotion
+                    arrivals_[Square(t.ToFile, t.ToRank)].push_back(i);
+                } else if (i > 0 && kinds[i - 1] == Pawn && turns[i - 1].ToFile == t.ToFile &&
+                           turns[i - 1].FromFile == t.ToFile) {
+                    break; // perhaps en passant
+                }
+            }
+            from = 0;
+            to = kind * side;
+        }
+        return i;
+    }
+
+    std::vector<TReadingNote> Finish() {
+        Advance(static_cast<int64_t>(g_.Turns.size()));
         return std::move(notes_);
     }
 
@@ -275,16 +324,18 @@ private:
 
     TGameState& g_;
     TField f_{};
+    int64_t i_ = 0;        // the next half-move to replay
+    bool stopped_ = false; // at an empty text or a wrong piece that stands
     std::vector<Castled> castlings_[4];
     std::vector<int64_t> arrivals_[64];
     std::vector<TReadingNote> notes_;
 };
 
-} // namespace
+TReadingSettler::TReadingSettler(TGameState& g) : impl_(std::make_unique<Impl>(g)) {}
+TReadingSettler::~TReadingSettler() = default;
+void TReadingSettler::Advance(int64_t available) { impl_->Advance(available); }
+std::vector<TReadingNote> TReadingSettler::Finish() { return impl_->Finish(); }
 
-std::vector<TReadingNote> SettleReadings(TGameState& g) {
-    if (g.TurnReadings.size() < g.Turns.size()) g.TurnReadings.resize(g.Turns.size(), 0);
-    return Settler(g).Run();
-}
+std::vector<TReadingNote> SettleReadings(TGameState& g) { return TReadingSettler(g).Finish(); }
 
 } // namespace chess

@@ -5,6 +5,7 @@
 #include "Game.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace chess {
@@ -21,5 +22,22 @@ struct TReadingNote {
 // reading as in chess gets the replay past that half-move, keeps it and goes on. A wrong
 // piece that no such reading gets past stands. Returns what it read as in chess, in order.
 std::vector<TReadingNote> SettleReadings(TGameState& g);
+
+// The same while the list is being decoded, so that each half-move is replayed while it is
+// still in the cache: Advance(n) once the first n entries (and their readings by letter)
+// are final, Finish() at the end. The list's arrays keep their size meanwhile.
+class TReadingSettler {
+public:
+    explicit TReadingSettler(TGameState& g);
+    ~TReadingSettler();
+    TReadingSettler(const TReadingSettler&) = delete;
+    TReadingSettler& operator=(const TReadingSettler&) = delete;
+    void Advance(int64_t available);
+    std::vector<TReadingNote> Finish();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace chess

@@ -225,6 +225,36 @@ TEST(Reading, EnPassantEmptiesTheTakenSquareBeforeTheSlide) {
     EXPECT_EQ(At(l.g, "d6"), Pawn);
 }
 
+// A long record is settled along its decoding, stretch by stretch: the same readings and
+// notes as settling the whole decoded list at once.
+TEST(Reading, SettledAlongTheDecodingAsAfterIt) {
+    std::string record = "0-0; 0-0\n";
+    auto shuffle = [&](int lines) {
+        for (int k = 0; k < lines; ++k)
+            record += k % 2 == 0 ? "Кb1-c3; Кb8-c6\n" : "Кc3-b1; Кc6-b8\n";
+    };
+    shuffle(4094); // the castlings' evidence comes after the first stretch of rows
+    record += "Крg1-e1; Лf8-h8\n";
+    shuffle(4090);
+    record += "a2-a8; h7-h1\n";
+    shuffle(10);
+    record += "Фa8-a5; Кh1-g3\n";
+    Loaded l = Load(record);
+    ASSERT_TRUE(l.ok);
+    ASSERT_EQ(l.notes.size(), 4u);
+    TGameState whole = l.g;
+    for (uint8_t& r : whole.TurnReadings)
+        if ((r & kByLetter) == 0) r = 0; // what the texts alone say
+    const std::vector<TReadingNote> notes = SettleReadings(whole);
+    EXPECT_EQ(whole.TurnReadings, l.g.TurnReadings);
+    ASSERT_EQ(notes.size(), l.notes.size());
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        EXPECT_EQ(notes[k].Turn, l.notes[k].Turn);
+        EXPECT_EQ(notes[k].ShownBy, l.notes[k].ShownBy);
+    }
+    EXPECT_EQ(ReplayTo(l.g, INT64_MAX), Texts(l.g));
+}
+
 // Real games typed from their published moves, castling and promotion as in chess; the
 // boards after the last half-move are those of the published games.
 TEST(Reading, RealGamesReplayToTheEndWithTheBoardsOfChess) {
