@@ -101,14 +101,13 @@ public:
         const TTurn* turns = g_.Turns.data();
         const int32_t* kinds = g_.TurnKinds.data();
         const uint8_t* readings = g_.TurnReadings.data();
-        const auto onBoard = [](int32_t v) { return static_cast<uint32_t>(v - 1) < 8; };
         for (; i < end; ++i) {
             const TTurn& t = turns[i];
             const int32_t kind = kinds[i];
             const int32_t side = SideOf(i);
-            if (!(onBoard(t.FromFile) & onBoard(t.FromRank) & onBoard(t.ToFile) &
-                  onBoard(t.ToRank)))
-                break;
+            // Every square number within 1..8: no castling, no text left empty.
+            const auto low = [](int32_t v) { return static_cast<uint32_t>(v - 1); };
+            if ((low(t.FromFile) | low(t.FromRank) | low(t.ToFile) | low(t.ToRank)) >= 8) break;
             int32_t& from = f_[t.FromFile][t.FromRank];
             int32_t& to = f_[t.ToFile][t.ToRank];
             if (!((kind >= King) & (kind <= Pawn) & (std::abs(from) == kind))) break;
