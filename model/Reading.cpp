@@ -94,38 +94,48 @@ public:
     }
 
     // Plays from i the run of plain half-moves, as most are: a piece found where the record
-    // says, and no castling, promotion or capture en passant. The same as the full plan does
-    // for them, with few branches that random records would mispredict. Returns the first
-    // half-move that is not plain.
+    // says, and no castling, promotion or capture en passant; the same as the full plan does
+    // for them. Each is played before it is judged and put back when it is no plain one, so
+    // that no branch waits for the board. Returns the first half-move that is not plain.
     int64_t PlainRun(int64_t i, int64_t end) {
         const TTurn* turns = g_.Turns.data();
         const int32_t* kinds = g_.TurnKinds.data();
         const uint8_t* readings = g_.TurnReadings.data();
+        int32_t* f = &f_[0][0];
+        const auto low = [](int32_t v) { return static_cast<uint32_t>(v - 1); };
         for (; i < end; ++i) {
             const TTurn& t = turns[i];
             const int32_t kind = kinds[i];
             const int32_t side = SideOf(i);
-            // Every square number within 1..8: no castling, no text left empty.
-            const auto low = [](int32_t v) { return static_cast<uint32_t>(v - 1); };
-            if ((low(t.FromFile) | low(t.FromRank) | low(t.ToFile) | low(t.ToRank)) >= 8) break;
-            int32_t& from = f_[t.FromFile][t.FromRank];
-            int32_t& to = f_[t.ToFile][t.ToRank];
-            if (!((kind >= King) & (kind <= Pawn) & (std::abs(from) == kind))) break;
+            // Square numbers outside 1..8 (castling, no text): the unused corner, put back.
+            const bool onBoard =
+                (low(t.FromFile) | low(t.FromRank) | low(t.ToFile) | low(t.ToRank)) < 8;
+            const auto from = static_cast<std::size_t>(onBoard ? t.FromFile * 9 + t.FromRank : 0);
+            const auto to = static_cast<std::size_t>(onBoard ? t.ToFile * 9 + t.ToRank : 0);
+            const int32_t fromCode = f[from], toCode = f[to];
+            f[from] = 0;
+            f[to] = kind * side;
             const int32_t df = t.ToFile - t.FromFile;
-            const bool arrival = (kind == Pawn) & (t.ToRank == BackRank(-side));
-            const bool diagonal = (kind == Pawn) & ((df == 1) | (df == -1)) &
-                                  (t.ToRank - t.FromRank == side) & (to == 0);
-            if (arrival | diagonal) {
-                if (arrival) {
-                    if (readings[i] != 0) break; // a promotion
+            const bool pawn = kind == Pawn;
+            const bool arrival = pawn & (t.ToRank == BackRank(-side));
+            const bool diagonal =
+                pawn & ((df == 1) | (df == -1)) & (t.ToRank - t.FromRank == side) & (toCode == 0);
+            const bool wrong =
+                !onBoard | (kind < King) | (kind > Pawn) | (std::abs(fromCode) != kind);
+            if (wrong | arrival | diagonal) {
+                if (!wrong && arrival && readings[i] == 0) {
                     arrivals_[Square(t.ToFile, t.ToRank)].push_back(i);
-                } else if (i > 0 && kinds[i - 1] == Pawn && turns[i - 1].ToFile == t.ToFile &&
-                           turns[i - 1].FromFile == t.ToFile) {
-                    break; // perhaps en passant
+                    continue;
                 }
+                // Only right after an opposing pawn's advance on the file it steps to.
+                if (!wrong && !arrival &&
+                    !(i > 0 && kinds[i - 1] == Pawn && turns[i - 1].FromFile == t.ToFile &&
+                      turns[i - 1].ToFile == t.ToFile))
+                    continue;
+                f[to] = toCode;
+                f[from] = fromCode;
+                break;
             }
-            from = 0;
-            to = kind * side;
         }
         return i;
     }
