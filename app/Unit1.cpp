@@ -258,8 +258,8 @@ void TForm1::DoTurn() {
         break;
     default:
         chess::LiftPieces(Game, plan);
-        if (plan.Action == chess::TurnAction::LongCastling) Draw000();
-        else if (plan.Action == chess::TurnAction::ShortCastling) Draw00();
+        if (plan.Action == chess::TurnAction::LongCastling) Draw000(plan.AsInChess);
+        else if (plan.Action == chess::TurnAction::ShortCastling) Draw00(plan.AsInChess);
         else DrawTurn(static_cast<int>(plan.Index));
         chess::PlacePieces(Game, plan);
         DrawField();
@@ -296,13 +296,13 @@ void TForm1::DrawTurn(int index) {
     Animate({&piece, 1});
 }
 
-void TForm1::Draw000() {
-    const auto pieces = view::Castling(true, Game.Side);
+void TForm1::Draw000(bool asInChess) {
+    const auto pieces = view::Castling(true, Game.Side, asInChess);
     Animate(pieces);
 }
 
-void TForm1::Draw00() {
-    const auto pieces = view::Castling(false, Game.Side);
+void TForm1::Draw00(bool asInChess) {
+    const auto pieces = view::Castling(false, Game.Side, asInChess);
     Animate(pieces);
 }
 

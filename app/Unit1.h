@@ -39,8 +39,9 @@ public:
     void SpeedButton3Click(platform::TObject* Sender);
     void DoTurn();
     void DrawTurn(int index);
-    void Draw000();
-    void Draw00();
+    // Castling's slides; asInChess: king and rook go to their chess squares.
+    void Draw000(bool asInChess = false);
+    void Draw00(bool asInChess = false);
     void Timer1Timer(platform::TObject* Sender);
     void SpeedButton5Click(platform::TObject* Sender);
     // Keys on the window: Right steps, Left goes back one half-move, Home stops, End goes

@@ -8,6 +8,8 @@
 #include "Board.h"
 #include "Check.h"
 #include "GifWriter.h"
+#include "MemoryBytes.h"
+#include "Move.h"
 #include "Record.h"
 #include "Render.h"
 
@@ -168,6 +170,41 @@ void BM_Parce(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_Parce)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Settling how castling and promotion are read, alone, on a decoded record: the
+// pseudo-random one (N lines), where nothing fails, and one built to be hard for it.
+void Settle(benchmark::State& state, const std::string& bytes) {
+    chess::MemoryBytes source(bytes);
+    chess::MemoryRows rows(1);
+    chess::RecordReader reader;
+    reader.ReadLines(source, rows);
+    chess::TGameState g;
+    if (!reader.Decode(rows, g)) {
+        state.SkipWithError("the record did not decode");
+        return;
+    }
+    std::size_t notes = 0;
+    for (auto _ : state) {
+        std::fill(g.TurnReadings.begin(), g.TurnReadings.end(), 0);
+        notes = chess::SettleReadings(g).size();
+        benchmark::DoNotOptimize(notes);
+    }
+    state.counters["read_as_chess"] = static_cast<double>(notes);
+    state.counters["half_moves"] = static_cast<double>(g.Turns.size());
+    // The whole record replays: the reading got past every failure.
+    if (chess::ReplayTo(g, INT64_MAX) != static_cast<int64_t>(g.Turns.size()))
+        state.SkipWithError("the record does not replay to its end");
+}
+
+void BM_Settle(benchmark::State& state) {
+    Settle(state, benchrec::MakeRecord(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Settle)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SettleHard(benchmark::State& state) {
+    Settle(state, benchrec::MakeHardRecord(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_SettleHard)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeText(benchmark::State& state) {
     static constexpr auto kKnight = cp1251::Lit("Кg1-f3+");

@@ -58,13 +58,26 @@ bool BoardSane(const chess::TGameState& g) {
 bool ListSane(const chess::RecordRows& rows, const chess::TGameState& g) {
     const std::size_t n =
         rows.RowCount() > 1 ? 2 * static_cast<std::size_t>(rows.RowCount() - 1) : 0;
-    if (g.Turns.size() != n || g.TurnKinds.size() != n || g.TurnMarks.size() != n)
+    if (g.Turns.size() != n || g.TurnKinds.size() != n || g.TurnMarks.size() != n ||
+        g.TurnReadings.size() != n)
         return Fail("the half-move list does not match the rows");
     for (std::size_t i = 0; i < n; ++i) {
         const chess::TTurn& t = g.Turns[i];
         for (int32_t v : {t.FromFile, t.FromRank, t.ToFile, t.ToRank})
             if (v < 0 || v > 8) return Fail("a decoded square lies outside 0..8");
         if (g.TurnKinds[i] < 0 || g.TurnKinds[i] > 6) return Fail("a decoded kind is no piece");
+        const uint8_t reading = g.TurnReadings[i];
+        const int32_t becomes = reading & chess::kBecomesMask;
+        const bool castling = t == chess::kLongCastling || t == chess::kShortCastling;
+        if ((reading & ~(chess::kBecomesMask | chess::kAsInChess | chess::kByLetter)) != 0)
+            return Fail("a reading has bits of no meaning");
+        if ((reading & chess::kAsInChess) != 0 && !castling)
+            return Fail("a half-move that is no castling is read as castling in chess");
+        if (becomes != 0 && (castling || g.TurnKinds[i] != chess::Pawn || becomes < chess::Queen ||
+                             becomes > chess::Knight))
+            return Fail("a promotion on a half-move that is no pawn's, or to no piece");
+        if ((reading & chess::kByLetter) != 0 && becomes == 0)
+            return Fail("a promotion letter without the piece it names");
     }
     return true;
 }
@@ -78,7 +91,8 @@ bool SameRows(const chess::RecordRows& a, const chess::RecordRows& b) {
 }
 
 bool SameList(const chess::TGameState& a, const chess::TGameState& b) {
-    return a.Turns == b.Turns && a.TurnKinds == b.TurnKinds && a.TurnMarks == b.TurnMarks;
+    return a.Turns == b.Turns && a.TurnKinds == b.TurnKinds && a.TurnMarks == b.TurnMarks &&
+           a.TurnReadings == b.TurnReadings;
 }
 
 // Keeps how the reader took the file's bytes.

@@ -1,5 +1,6 @@
 #pragma once
 // The board, the replay state and the half-move list.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,24 @@ struct TGameState {
     std::vector<TTurn> Turns;
     std::vector<int32_t> TurnKinds;
     std::vector<char> TurnMarks;
+    // How each half-move is read beyond its squares and kind (see TReading); settled
+    // when the record loads. Shorter than Turns, or empty, reads as all zero.
+    std::vector<uint8_t> TurnReadings;
 };
+
+// A half-move's reading, in TurnReadings:
+// the low three bits hold the kind a pawn becomes when it arrives (0: it stays a pawn);
+// kAsInChess marks a castling made as in chess (king to file g or c, rook to f or d);
+// kByLetter says that the text itself named the kind the pawn becomes.
+inline constexpr uint8_t kBecomesMask = 7;
+inline constexpr uint8_t kAsInChess = 8;
+inline constexpr uint8_t kByLetter = 16;
+
+inline uint8_t ReadingOf(const TGameState& g, int64_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < g.TurnReadings.size()
+               ? g.TurnReadings[static_cast<std::size_t>(index)]
+               : 0;
+}
 
 void SetInitialPosition(TGameState& g);
 void ResetGame(TGameState& g);
@@ -51,13 +69,15 @@ inline bool OnBoard(int32_t file, int32_t rank) {
 // The side's back rank: rank 1 for white (side 1), rank 8 for black.
 inline int32_t BackRank(int32_t side) { return side == 1 ? Rank1 : Rank8; }
 
-// Where king and rook stand before castling. The program exchanges the two, so
-// afterwards the king stands on the rook's file and the rook on the e-file.
+// Where king and rook stand before castling. Read as the exchange, the king then stands
+// on the rook's file and the rook on the e-file; read as in chess, on the chess files.
 struct TCastlingSquares {
     int32_t KingFile, RookFile, Rank;
+    int32_t KingChessFile, RookChessFile;
 };
 inline TCastlingSquares CastlingSquares(bool isLong, int32_t side) {
-    return {FileE, isLong ? FileA : FileH, BackRank(side)};
+    return {FileE, isLong ? FileA : FileH, BackRank(side), isLong ? FileC : FileG,
+            isLong ? FileD : FileF};
 }
 
 } // namespace chess

@@ -7,8 +7,8 @@ namespace chess {
 
 enum class TurnAction {
     None,          // nothing to play: no such index, or a half-move with no text
-    LongCastling,  // king and rook exchange on files e and a
-    ShortCastling, // king and rook exchange on files e and h
+    LongCastling,  // king and rook on files e and a
+    ShortCastling, // king and rook on files e and h
     Ordinary,      // one piece from source to destination
     WrongPiece,    // the named piece is not where the record says
 };
@@ -22,15 +22,24 @@ struct TurnPlan {
     int64_t Index = -1;
     TTurn Turn;
     int32_t Kind = 0;
+    bool AsInChess = false; // a castling that puts king and rook on their chess squares
+    int32_t Becomes = 0;    // the kind a pawn becomes on its destination; 0: unchanged
+    int32_t TakenFile = 0;  // en passant: the square of the pawn taken beside the mover
+    int32_t TakenRank = 0;
 };
 
-// Checks the half-move at HalfMoveIndex against Field. An ordinary half-move
-// whose squares lie off the board or whose kind is no piece counts as a
-// wrong piece, so nothing outside Field is ever read or written.
+// The half-move at index for side on field, by the list's texts and readings: what
+// PlanTurn does for the game's own board. An ordinary half-move whose squares lie off the
+// board or whose kind is no piece counts as a wrong piece, so nothing outside the field
+// is ever read or written.
+TurnPlan PlanHalfMove(const TField& field, int32_t side, int64_t index, const TGameState& list);
+// Checks the half-move at HalfMoveIndex against Field.
 TurnPlan PlanTurn(const TGameState& g);
 // Stage one: empties the squares that the half-move leaves and enters.
+void LiftPieces(TField& field, int32_t side, const TurnPlan& p);
 void LiftPieces(TGameState& g, const TurnPlan& p);
 // Stage two: writes the moved pieces.
+void PlacePieces(TField& field, int32_t side, const TurnPlan& p);
 void PlacePieces(TGameState& g, const TurnPlan& p);
 // A whole half-move without drawing, as the replay does it: on success the
 // turn advances; a wrong piece restarts the game.

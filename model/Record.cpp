@@ -74,7 +74,7 @@ int32_t RankValue(char c) { return c >= '1' && c <= '8' ? c - '1' + Rank1 : 0; }
 
 } // namespace
 
-DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& mark) {
+DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& mark, int32_t side) {
     DecodeResult r;
     if (t.starts_with(kShortCastlingText)) {
         const bool isLong = t.starts_with(kLongCastlingText);
@@ -112,8 +112,19 @@ DecodeResult DecodeText(std::string_view t, TTurn& turn, int32_t& kind, char& ma
     else r.Faults |= BadFromRank;
     if (int32_t v = RankValue(t[k + 2])) turn.ToRank = v;
     else r.Faults |= BadToRank;
-    if (t.size() == k + 4) mark = t[k + 3];
     kind = PieceKindOf(t);
+    if (side != 0 && r.Ok() && kind == Pawn && turn.ToRank == BackRank(-side)) {
+        std::string_view after = t.substr(k + 3);
+        if (after.starts_with('=')) after.remove_prefix(1);
+        const int32_t becomes = after.empty() ? Pawn : PieceKindOf(after);
+        if (becomes >= Queen && becomes <= Knight) {
+            r.Becomes = becomes;
+            after.remove_prefix(PieceLetters(becomes).size());
+            if (after.size() == 1) mark = after[0];
+            return r;
+        }
+    }
+    if (t.size() == k + 4) mark = t[k + 3];
     return r;
 }
 
@@ -233,11 +244,21 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
 bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer) {
     int rowCount = rows.RowCount();
     std::size_t size = rowCount > 1 ? 2 * static_cast<std::size_t>(rowCount - 1) : 0;
-    // Fresh arrays, every element zero, so nothing of an earlier record remains.
-    g.Turns.assign(size, TTurn{});
-    g.TurnKinds.assign(size, 0);
-    g.TurnMarks.assign(size, 0);
+    // Fresh arrays, each element written once from zero, so nothing of an earlier record
+    // remains.
+    g.Turns.clear();
+    g.TurnKinds.clear();
+    g.TurnMarks.clear();
+    g.TurnReadings.clear();
+    g.Turns.reserve(size);
+    g.TurnKinds.reserve(size);
+    g.TurnMarks.reserve(size);
+    g.TurnReadings.reserve(size);
     firstFault_ = {};
+    // The reading is settled along, a stretch of rows at a time, while their half-moves
+    // are still in the cache.
+    TReadingSettler settler(g);
+    constexpr int kStretch = 4096;
     auto fault = [&](int col, int row) {
         if (firstFault_.Row < 0) firstFault_ = {col, row};
     };
@@ -247,15 +268,26 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver*
         for (std::size_t side = 0; side < 2; ++side) {
             const int col = 1 + static_cast<int>(side);
             const std::string_view text = rows.Cell(col, r);
-            const DecodeResult result =
-                DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side], g.TurnMarks[i + side]);
+            TTurn turn;
+            int32_t kind = 0;
+            char mark = 0;
+            const DecodeResult result = DecodeText(text, turn, kind, mark, side == 0 ? 1 : -1);
+            g.Turns.push_back(turn);
+            g.TurnKinds.push_back(kind);
+            g.TurnMarks.push_back(mark);
+            g.TurnReadings.push_back(
+                result.Becomes != 0 ? static_cast<uint8_t>(result.Becomes | kByLetter) : 0);
             // In reading order: white's cell before black's, whatever is wrong in each.
             const uint8_t cellFaults = side == 0 ? NoSemicolon | WhiteTooLong : BlackTooLong;
             if (!result.Ok() || (lineFaults & cellFaults) != 0) fault(col, r);
             if (observer) observer->OnText(i + side, text, result);
         }
+        if (r % kStretch == 0 && firstFault_.Row < 0) settler.Advance(static_cast<int64_t>(i) + 2);
     }
-    return firstFault_.Row < 0;
+    if (firstFault_.Row >= 0) return false;
+    const std::vector<TReadingNote> notes = settler.Finish();
+    if (observer) observer->OnReadings(notes);
+    return true;
 }
 
 } // namespace chess

@@ -5,6 +5,7 @@
 #include "CellStore.h"
 #include "Cp1251.h"
 #include "Game.h"
+#include "Reading.h"
 #include "Sys.h"
 
 #include <cstddef>
@@ -113,12 +114,16 @@ enum class TextShape : uint8_t { Empty, Castling, Ordinary };
 struct DecodeResult {
     TextShape Shape = TextShape::Empty;
     uint16_t Faults = DecodeOk;
+    int32_t Becomes = 0; // the kind a pawn's move onto the last rank names ("e7-e8Ф")
     bool Ok() const { return Faults == DecodeOk; }
 };
 
 // Decodes one half-move text into the list's element fields; writes only what
-// the text gives, so the caller passes fields that start at zero.
-DecodeResult DecodeText(std::string_view text, TTurn& turn, int32_t& kind, char& mark);
+// the text gives, so the caller passes fields that start at zero. With side (1 white,
+// -1 black) a pawn's move onto that side's last rank may name the piece it becomes: a
+// piece letter after the destination, with or without "=", and then the mark.
+DecodeResult DecodeText(std::string_view text, TTurn& turn, int32_t& kind, char& mark,
+                        int32_t side = 0);
 
 // The move grid as the reader sees it: rows of three cells, row 0 the header.
 class RecordRows {
@@ -200,6 +205,8 @@ public:
     // A byte the first phase dropped (see LineMark): the file's line, the mark, its
     // column in the line as kept and the bytes after it.
     virtual void OnLineMark(int, LineMark, std::size_t, std::string_view) {}
+    // What a list that decoded reads as in chess, and which half-moves showed it.
+    virtual void OnReadings(const std::vector<TReadingNote>&) {}
 };
 
 // The reader of game records in its two phases. It keeps, beside the grid's
@@ -210,8 +217,8 @@ public:
     // First phase: the lines into the grid. Errors of the source propagate;
     // the rows written so far stay.
     void ReadLines(ByteSource& source, RecordRows& rows, RecordObserver* observer = nullptr);
-    // Second phase: decodes rows 1..RowCount-1 into a fresh half-move list.
-    // True when every row and every non-empty text decoded.
+    // Second phase: decodes rows 1..RowCount-1 into a fresh half-move list, and when
+    // every row and every non-empty text decoded (true) settles its reading.
     bool Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer = nullptr);
 
     // The first cell that made the last Decode fail: the text that did not decode, or for

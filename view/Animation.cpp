@@ -10,11 +10,13 @@ MovingPiece OrdinaryPiece(const chess::TTurn& t, int kind, int side) {
     return {kind * side, from.Left, from.Top, to.Left, to.Top};
 }
 
-std::array<MovingPiece, 2> Castling(bool isLong, int side) {
+std::array<MovingPiece, 2> Castling(bool isLong, int side, bool asInChess) {
     const chess::TCastlingSquares c = chess::CastlingSquares(isLong, side);
     const TRect king = SquareRect(c.KingFile, c.Rank), rook = SquareRect(c.RookFile, c.Rank);
-    return {MovingPiece{chess::King * side, king.Left, king.Top, rook.Left, rook.Top},
-            MovingPiece{chess::Rook * side, rook.Left, rook.Top, king.Left, king.Top}};
+    const TRect kingTo = asInChess ? SquareRect(c.KingChessFile, c.Rank) : rook;
+    const TRect rookTo = asInChess ? SquareRect(c.RookChessFile, c.Rank) : king;
+    return {MovingPiece{chess::King * side, king.Left, king.Top, kingTo.Left, kingTo.Top},
+            MovingPiece{chess::Rook * side, rook.Left, rook.Top, rookTo.Left, rookTo.Top}};
 }
 
 void DrawFrame(TBitmap& board, TBitmap& saved, TPictureSet& set,

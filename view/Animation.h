@@ -36,8 +36,9 @@ inline FramePos PiecePos(const MovingPiece& p, int frame) {
 
 // One piece from source to destination of an ordinary half-move.
 MovingPiece OrdinaryPiece(const chess::TTurn& t, int kind, int side);
-// King first, then rook, so that the rook is in front where they cross.
-std::array<MovingPiece, 2> Castling(bool isLong, int side);
+// King first, then rook, so that the rook is in front where they cross. Read as the
+// exchange, they swap squares; as in chess, they slide to the chess squares.
+std::array<MovingPiece, 2> Castling(bool isLong, int side, bool asInChess = false);
 
 // Draws frame i: the saved board copied back, then each piece in order.
 void DrawFrame(TBitmap& board, TBitmap& saved, TPictureSet& set,

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Promotion that stays a pawn, both castlings, and a wrong piece at half-move 13.
+// A promotion by its letter, both castlings, and a wrong piece at half-move 13.
 const char* kRecord = "a2-a4; h7-h5\r\na4-a5; h5-h4\r\na5-a6; h4-h3\r\na6-b7; h3-g2\r\n"
-                      "b7-a8Ф; g2-h1Ф\r\n0-0-0; 0-0\r\nФa8-b8;\r\n";
+                      "b7-a8Ф; g2-h1Ф\r\n0-0-0; 0-0\r\nФa7-a6;\r\n";
 
 struct Snapshot {
     std::vector<int32_t> field;

@@ -80,7 +80,7 @@ TEST(PlayTurn, Table) {
         {"opposing piece of the right kind", Move("e7", "e5"), Pawn, 1, {}, TurnAction::Ordinary, {{"e7", 0}, {"e5", Pawn}}},
         {"capturing one's own piece", Move("d1", "e1"), Queen, 1, {}, TurnAction::Ordinary, {{"d1", 0}, {"e1", Queen}}},
         {"pawn to the last rank stays a pawn", Move("e7", "e8"), Pawn, 1, {{"e7", Pawn}}, TurnAction::Ordinary, {{"e8", Pawn}}},
-        {"en passant leaves the taken pawn", Move("e5", "d6"), Pawn, 1, {{"e5", Pawn}, {"d5", -Pawn}}, TurnAction::Ordinary, {{"e5", 0}, {"d6", Pawn}, {"d5", -Pawn}}},
+        {"a diagonal step with no two-square advance before it takes nothing", Move("e5", "d6"), Pawn, 1, {{"e5", Pawn}, {"d5", -Pawn}}, TurnAction::Ordinary, {{"e5", 0}, {"d6", Pawn}, {"d5", -Pawn}}},
         {"source equals destination", Move("b1", "b1"), Knight, -1, {}, TurnAction::Ordinary, {{"b1", -Knight}}},
         {"no text: nothing happens", {0, 0, 0, 0}, 0, 1, {}, TurnAction::None, {}},
         {"off the board (failed text)", {5, 2, 5, 0}, Pawn, 1, {}, TurnAction::WrongPiece, {}},

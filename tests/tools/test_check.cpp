@@ -181,44 +181,24 @@ TEST(Check, WrongPieceAndItsCause) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4; Сf8-c5\n0-0; Кg8-f6\nКрg1-h1;",
-         {"t.txt:5:1: ошибка: неверно указана фигура: ход белых \"Крg1-h1\" — на g1 ожидается "
+        // The castling's reading as in chess fails earlier, at the rook's move from e1.
+        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4; Сf8-c5\n0-0; Кg8-f6\nЛe1-e2; d7-d6\nКрg1-h1;",
+         {"t.txt:6:1: ошибка: неверно указана фигура: ход белых \"Крg1-h1\" — на g1 ожидается "
           "король, а там пусто",
           "t.txt:4:1: примечание: после рокировки белых \"0-0\" в строке 4 король стоит на h1, а "
-          "не на g1: в программе "
-          "при рокировке король и ладья меняются местами"}},
-        {"d2-d4; d7-d5\nКb1-c3; Кb8-c6\nСc1-f4; Сc8-f5\nФd1-d2; Фd8-d7\n0-0-0; e7-e6\nКрc1-b1;",
-         {"t.txt:6:1: ошибка: неверно указана фигура: ход белых \"Крc1-b1\" — на c1 ожидается "
-          "король, а там пусто",
-          "t.txt:5:1: примечание: после рокировки белых \"0-0-0\" в строке 5 король стоит на a1, "
-          "а не на c1: в программе при рокировке король и ладья меняются местами"}},
-        {"e2-e4; e7-e5\nКg1-f3; Кg8-f6\nСf1-c4; Сf8-c5\nd2-d3; 0-0\nh2-h3; Лf8-e8",
-         {"t.txt:5:8: ошибка: неверно указана фигура: ход черных \"Лf8-e8\" — на f8 ожидается "
-          "ладья, а там пусто",
-          "t.txt:4:8: примечание: после рокировки черных \"0-0\" в строке 4 ладья стоит на e8, а "
-          "не на f8: в программе "
-          "при рокировке король и ладья меняются местами"}},
+          "не на g1: рокировка прочитана как обмен местами короля и ладьи: как в шахматах она не "
+          "проводит воспроизведение дальше этого хода"}},
         {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4; Сf8-c5\n0-0; Кg8-f6\nКрe1-e2;",
          {"t.txt:5:1: ошибка: неверно указана фигура: ход белых \"Крe1-e2\" — на e1 ожидается "
           "король, а там белая ладья",
-          "t.txt:4:1: примечание: ладья попала на e1 рокировкой белых \"0-0\" в строке 4: в "
-          "программе при рокировке "
-          "король и ладья меняются местами"}},
-        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8Ф; g2-h1\nФa8-b8; Фh1-g1",
-         {"t.txt:5:1: предупреждение: ход белых \"b7-a8Ф\" программа читает как \"b7-a8\"",
-          "t.txt:5:1: примечание: буква фигуры \"Ф\" после хода пешки не читается: в программе "
-          "пешка не превращается в другую фигуру и остается пешкой на a8, пишите \"b7-a8\"",
-          "t.txt:6:1: ошибка: неверно указана фигура: ход белых \"Фa8-b8\" — на a8 ожидается "
-          "ферзь, а там белая пешка",
-          "t.txt:5:1: примечание: пешка дошла до a8 ходом белых \"b7-a8Ф\" в строке 5 и осталась "
-          "пешкой: в программе "
-          "пешка не превращается в другую фигуру"}},
-        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8; g2-h1\na8-a7; Фh1-g1",
-         {"t.txt:6:8: ошибка: неверно указана фигура: ход черных \"Фh1-g1\" — на h1 ожидается "
-          "ферзь, а там черная пешка",
-          "t.txt:5:8: примечание: пешка дошла до h1 ходом черных \"g2-h1\" в строке 5 и осталась "
-          "пешкой: в программе "
-          "пешка не превращается в другую фигуру"}},
+          "t.txt:4:1: примечание: ладья попала на e1 рокировкой белых \"0-0\" в строке 4: "
+          "рокировка прочитана как обмен местами короля и ладьи: как в шахматах она не проводит "
+          "воспроизведение дальше этого хода"}},
+        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8; g2-h1\nКрa8-b8;",
+         {"t.txt:6:1: ошибка: неверно указана фигура: ход белых \"Крa8-b8\" — на a8 ожидается "
+          "король, а там белая пешка",
+          "t.txt:5:1: примечание: пешка дошла до a8 ходом белых \"b7-a8\" в строке 5 и осталась "
+          "пешкой: в короля пешка не превращается"}},
         {"h2-h4; e7-e5\nЛh1-h3; d7-d6\n0-0;",
          {"t.txt:3:1: ошибка: неверно указана фигура: ход белых \"0-0\" — для рокировки на e1 "
           "ожидается белый король и "
@@ -324,18 +304,18 @@ TEST(Check, NotationSlipsAreNamed) {
           "номер строки; пишите \"e7-e5\""},
          0,
          2},
-        {"e2-e4; a7-a6\ne4-e5; d7-d5\ne5-d6; c7-d6",
-         {"t.txt:3:1: предупреждение: ход белых \"e5-d6\" — взятие на проходе: программа не "
-          "снимает пешку черных с d5",
-          "t.txt:3:1: примечание: в программе нет взятия на проходе: пешка на d5 остается на "
-          "доске, "
-          "и дальше позиция расходится с партией"},
+        // A capture en passant is taken; its look-alike after another half-move is not.
+        {"e2-e4; a7-a6\ne4-e5; d7-d5\ne5-d6; c7-d6", {}, 0, 0},
+        {"e2-e4; d7-d5\ne4-e5; a7-a6\ne5-d6; c7-d6",
+         {"t.txt:3:1: предупреждение: ход белых \"e5-d6\" похож на взятие на проходе, но пешка "
+          "черных на d5 остается на доске: взять на проходе можно только сразу после ее хода на "
+          "два поля"},
          0,
          1},
         {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8Q; g2-h1",
          {"t.txt:5:1: предупреждение: ход белых \"b7-a8Q\" программа читает как \"b7-a8\"",
-          "t.txt:5:1: примечание: буква фигуры \"Q\" после хода пешки не читается: в программе "
-          "пешка не превращается в другую фигуру и остается пешкой на a8, пишите \"b7-a8\""},
+          "t.txt:5:1: примечание: латинскую букву фигуры \"Q\" после хода пешки программа не "
+          "читает; фигуру, в которую превращается пешка, пишите русской буквой: \"b7-a8Ф\""},
          0,
          1},
         // Not slips: a pawn's plain diagonal capture, capital file letters, a step onto rank 8.
@@ -351,6 +331,34 @@ TEST(Check, NotationSlipsAreNamed) {
         EXPECT_EQ(r.diagnostics, c.expected) << c.record;
         EXPECT_EQ(r.v.Errors, c.errors) << c.record;
         EXPECT_EQ(r.v.Warnings, c.warnings) << c.record;
+    }
+}
+
+// Where a later half-move shows that a castling or a promotion went as in chess, the
+// checker says so in a note instead of a wrong piece.
+TEST(Check, ReadingsAsInChessAreNoted) {
+    struct Case {
+        const char* record;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"e2-e4; e7-e5\nКg1-f3; Кb8-c6\nСf1-c4; Сf8-c5\n0-0; Кg8-f6\nКрg1-h1; d7-d6",
+         {"t.txt:4:1: примечание: рокировка белых \"0-0\" в строке 4 прочитана как в шахматах "
+          "(король на g1, ладья на f1): это показал ход 5 белых \"Крg1-h1\""}},
+        {"d2-d4; d7-d5\nКb1-c3; Кb8-c6\nСc1-f4; Сc8-f5\ne2-e3; Фd8-d7\nСf1-d3; 0-0-0\nКg1-f3; "
+         "Лd8-e8",
+         {"t.txt:5:9: примечание: рокировка черных \"0-0-0\" в строке 5 прочитана как в "
+          "шахматах (король на c8, ладья на d8): это показал ход 6 черных \"Лd8-e8\""}},
+        {"a2-a4; h7-h5\na4-a5; h5-h4\na5-a6; h4-h3\na6-b7; h3-g2\nb7-a8Ф; g2-h1\nФa8-b8; "
+         "Кh1-g3",
+         {"t.txt:5:9: примечание: пешка, дошедшая до h1 ходом черных \"g2-h1\" в строке 5, "
+          "прочитана как превращение в коня: это показал ход 6 черных \"Кh1-g3\""}},
+    };
+    for (const Case& c : cases) {
+        const Result r = Check(c.record);
+        EXPECT_EQ(r.diagnostics, c.expected) << c.record;
+        EXPECT_TRUE(r.v.ReachesEnd) << c.record;
+        EXPECT_EQ(r.v.ExitCode(), 0) << c.record;
     }
 }
 
@@ -604,6 +612,31 @@ TEST(Check, RealGameChecksClean) {
 
 // The checker's verdict equals what the program does with the same file:
 // whether it loads, and where the replay stops and why.
+// Real games typed with castling and promotion as in chess replay to their end, on the
+// published games' last boards.
+TEST(Check, RealGamesReplayToTheirEnd) {
+    const std::vector<std::pair<std::string, std::string>> games = {
+        {"steinitz-zukertort-1886.txt", "4Q3/5p1k/5P1p/4p1pP/p5P1/q4P2/5B2/5K2"},
+        {"alekhine-wolf-1922.txt", "5Q2/7p/1p4p1/6R1/1P4kP/r7/3q1PP1/6K1"},
+        {"alekhine-kondr-1925.txt", "8/2k5/2p5/5P2/8/5K2/4RN2/6q1"},
+        {"euwe-alekhine-1935.txt", "8/4R3/8/5k2/4p3/6K1/1r6/8"},
+    };
+    for (const auto& [file, placement] : games) {
+        const std::string path = std::string(TEST_DATA_DIR) + "/games/" + file;
+        std::ostringstream out, err;
+        checkrecord::Options o;
+        o.Position = true;
+        EXPECT_EQ(checkrecord::CheckFile(path, out, err, o), 0) << file;
+        const std::vector<std::string> lines = SplitLines(out.str());
+        ASSERT_GE(lines.size(), 2u) << file;
+        EXPECT_NE(lines[lines.size() - 2].find("воспроизводится до конца; ошибок: 0"),
+                  std::string::npos)
+            << file;
+        const std::string position = path + ": позиция: " + placement + ' ';
+        EXPECT_EQ(lines.back().substr(0, position.size()), position) << file;
+    }
+}
+
 TEST(Check, AgreesWithTheProgram) {
     std::vector<fs::path> files;
     for (const char* dir : {TEST_DATA_DIR "/check", APP_DATA_DIR})

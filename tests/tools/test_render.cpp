@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,7 +140,8 @@ TEST_F(RenderTest, FramesAreTheWindowsBoards) {
         view::DrawBoard(saved, pictures, s);
         std::vector<view::MovingPiece> pieces;
         if (chess::IsCastling(plan.Action)) {
-            const auto c = view::Castling(plan.Action == chess::TurnAction::LongCastling, s.Side);
+            const auto c = view::Castling(plan.Action == chess::TurnAction::LongCastling, s.Side,
+                                          plan.AsInChess);
             pieces.assign(c.begin(), c.end());
         } else {
             pieces.push_back(view::OrdinaryPiece(plan.Turn, plan.Kind, s.Side));
@@ -422,6 +425,60 @@ TEST_F(RenderTest, PositionAfterKHalfMoves) {
     EXPECT_EQ(stopped.Err, "chessreplay-render: --at 5: такой позиции нет, воспроизведение "
                            "доходит до --at 4\n" +
                                CheckerLines(wrong));
+}
+
+// A position given by the placement part of FEN.
+chess::TGameState FromPlacement(const std::string& fen) {
+    chess::TGameState g;
+    chess::ResetGame(g);
+    for (auto& file : g.Field) std::fill(std::begin(file), std::end(file), 0);
+    int file = 1, rank = 8;
+    for (char c : fen) {
+        if (c == '/') {
+            --rank;
+            file = 1;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else {
+            const int kind = static_cast<int>(std::string(" KQRBNP").find(std::toupper(c)));
+            g.Field[file++][rank] = std::isupper(c) ? kind : -kind;
+        }
+    }
+    return g;
+}
+
+// Real games with castling, promotion and en passant as in chess: the command's last
+// position, in the GIF and by --at, is the published game's.
+TEST_F(RenderTest, RealGamesEndOnTheBoardsOfChess) {
+    Scratch dir;
+    struct Game {
+        const char* file;
+        int halfMoves;
+        const char* placement;
+        bool gif;
+    };
+    const Game games[] = {
+        {"steinitz-zukertort-1886.txt", 97, "4Q3/5p1k/5P1p/4p1pP/p5P1/q4P2/5B2/5K2", true},
+        {"euwe-alekhine-1935.txt", 145, "8/4R3/8/5k2/4p3/6K1/1r6/8", false},
+    };
+    for (const Game& game : games) {
+        const std::string record = std::string(TEST_DATA_DIR) + "/games/" + game.file;
+        const Pixels expected = ExpectedBoard(FromPlacement(game.placement));
+        const std::string png = dir / "end.png";
+        const Outcome r = Command(
+            {record, "--at", std::to_string(game.halfMoves), "-o", png, "--pictures", kData});
+        EXPECT_EQ(r.Code, 0) << game.file;
+        EXPECT_EQ(DifferingPixels(QImage(QString::fromStdString(png), "PNG"), expected), 0)
+            << game.file;
+        if (!game.gif) continue;
+        chess::TGameState g = Decoded(record);
+        const render::Animation a = render::RenderGif(g, pictures, 1000);
+        EXPECT_NE(a.End.How, render::Stop::WrongPiece) << game.file;
+        EXPECT_EQ(a.End.Played, game.halfMoves) << game.file;
+        const DecodedGif gif = DecodeGif(a.Gif);
+        ASSERT_FALSE(gif.Frames.empty()) << game.file;
+        EXPECT_EQ(DifferingPixels(gif.Frames.back().Picture, expected), 0) << game.file;
+    }
 }
 
 TEST(RenderPictures, ChosenThenInstalledThenWorkingFolder) {

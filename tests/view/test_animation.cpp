@@ -56,6 +56,18 @@ TEST(Animation, CastlingFramesKingFirst) {
     EXPECT_EQ(PiecePos(shortB[0], 25).Left, 17);
     EXPECT_EQ(PiecePos(shortB[1], 25).Left, 161);
     EXPECT_EQ(PiecePos(shortB[1], 7).Top, 352);
+    // As in chess: king e1 to g1 and rook h1 to f1; king e8 to c8 and rook a8 to d8.
+    auto chessW = Castling(false, 1, true);
+    EXPECT_EQ(chessW[0].StartLeft, 161);
+    EXPECT_EQ(PiecePos(chessW[0], 25).Left, 65);
+    EXPECT_EQ(chessW[1].StartLeft, 17);
+    EXPECT_EQ(PiecePos(chessW[1], 25).Left, 113);
+    auto chessB = Castling(true, -1, true);
+    EXPECT_EQ(chessB[0].Code, -1);
+    EXPECT_EQ(PiecePos(chessB[0], 25).Left, 257);
+    EXPECT_EQ(chessB[1].StartLeft, 353);
+    EXPECT_EQ(PiecePos(chessB[1], 25).Left, 209);
+    EXPECT_EQ(PiecePos(chessB[1], 25).Top, 352);
 }
 
 namespace {

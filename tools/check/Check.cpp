@@ -18,12 +18,13 @@ namespace {
 using namespace chess;
 
 // What the program makes of a text that decodes: its move in the record's form.
-std::string ReadAs(std::string_view t) {
+std::string ReadAs(std::string_view t, int sideIdx) {
     TTurn turn;
     int32_t kind = Pawn;
     char mark = 0;
-    DecodeText(t, turn, kind, mark);
+    const DecodeResult r = DecodeText(t, turn, kind, mark, sideIdx == 0 ? 1 : -1);
     std::string text = MoveText(kind, turn);
+    text += PieceLetters(r.Becomes);
     if (mark == '+' || mark == 'x' || mark == '*') text += mark;
     return text;
 }
@@ -86,6 +87,7 @@ public:
     void OnText(std::size_t index, std::string_view, const DecodeResult& result) override {
         if (!result.Ok()) failed_.push_back({index, result});
     }
+    void OnReadings(const std::vector<TReadingNote>& notes) override { readings_ = notes; }
     void OnLineMark(int line, LineMark mark, std::size_t column, std::string_view rest) override {
         Seen& seen = marks_[static_cast<std::size_t>(mark)];
         // Byte 26 closing a file, with only line ends or blanks after it, is the old end mark.
@@ -189,7 +191,7 @@ private:
             }
             if (slips.Any()) {
                 rep_.Warning(r, col) << "ход " << kSideOf[side] << ' ' << Quoted{t}
-                                     << " программа читает как " << Quoted{ReadAs(t)} << '\n';
+                                     << " программа читает как " << Quoted{ReadAs(t, side)} << '\n';
                 SlipNotes(slips, rep_, r, col);
             }
             if (t[0] == ' ') {
@@ -204,6 +206,7 @@ private:
 
     void Replay() {
         v_.Replayed = true;
+        ReportReadings();
         ResetGame(g_);
         TurnPlan plan;
         while (HalfMoveRemains(g_)) {
@@ -214,7 +217,7 @@ private:
                 break;
             }
             const int32_t side = g_.Side;
-            if (IsEnPassant(plan, side)) ReportEnPassant(plan);
+            if (LooksLikeEnPassant(plan, side)) ReportNoEnPassant(plan);
             PlayTurn(g_);
             trace_.Played(plan, side);
         }
@@ -238,24 +241,46 @@ private:
         }
     }
 
-    // A pawn's diagonal step onto an empty square beside an enemy pawn: a capture en passant,
-    // which the program does not know.
-    bool IsEnPassant(const TurnPlan& p, int32_t side) const {
-        if (p.Action != TurnAction::Ordinary || p.Kind != Pawn) return false;
+    // A pawn's diagonal step onto an empty square beside an enemy pawn that is no capture en
+    // passant: the half-move before was not that pawn's two-square advance.
+    bool LooksLikeEnPassant(const TurnPlan& p, int32_t side) const {
+        if (p.Action != TurnAction::Ordinary || p.Kind != Pawn || p.TakenFile != 0) return false;
         const TTurn& m = p.Turn;
         return std::abs(m.ToFile - m.FromFile) == 1 && m.ToRank - m.FromRank == side &&
                g_.Field[m.ToFile][m.ToRank] == 0 && g_.Field[m.ToFile][m.FromRank] == -side * Pawn;
     }
 
-    void ReportEnPassant(const TurnPlan& p) {
+    void ReportNoEnPassant(const TurnPlan& p) {
         const int64_t i = p.Index;
-        const std::string taken = SquareName(p.Turn.ToFile, p.Turn.FromRank);
+        const std::string beside = SquareName(p.Turn.ToFile, p.Turn.FromRank);
         rep_.Warning(RowOf(i), Column(i))
-            << "ход " << kSideOf[i % 2] << ' ' << Quoted{Text(i)} << " — взятие на проходе: "
-            << "программа не снимает пешку " << kSideOf[1 - i % 2] << " с " << taken << '\n';
-        rep_.Note(RowOf(i), Column(i))
-            << "в программе нет взятия на проходе: пешка на " << taken
-            << " остается на доске, и дальше позиция расходится с партией\n";
+            << "ход " << kSideOf[i % 2] << ' ' << Quoted{Text(i)}
+            << " похож на взятие на проходе, но пешка " << kSideOf[1 - i % 2] << " на " << beside
+            << " остается на доске: взять на проходе можно только сразу после ее хода на два "
+               "поля\n";
+    }
+
+    // What the replay reads as in chess, and which later half-move showed it.
+    void ReportReadings() {
+        for (const TReadingNote& n : readings_) {
+            const int64_t i = n.Turn;
+            const auto at = static_cast<std::size_t>(i);
+            std::ostream& o = rep_.Note(RowOf(i), Column(i));
+            const int32_t s = i % 2 == 0 ? 1 : -1;
+            if (g_.Turns[at] == kLongCastling || g_.Turns[at] == kShortCastling) {
+                const TCastlingSquares c = CastlingSquares(g_.Turns[at] == kLongCastling, s);
+                o << "рокировка " << Named{i, Text(i)} << " прочитана как в шахматах (король на "
+                  << SquareName(c.KingChessFile, c.Rank) << ", ладья на "
+                  << SquareName(c.RookChessFile, c.Rank) << ")";
+            } else {
+                const TTurn& m = g_.Turns[at];
+                o << "пешка, дошедшая до " << SquareName(m.ToFile, m.ToRank) << " ходом "
+                  << Named{i, Text(i)} << ", прочитана как превращение в "
+                  << kKindAccusative[g_.TurnReadings[at] & kBecomesMask];
+            }
+            o << ": это показал ход " << RowOf(n.ShownBy) << ' ' << kSideOf[n.ShownBy % 2] << ' '
+              << Quoted{Text(n.ShownBy)} << '\n';
+        }
     }
 
     void Explain(int32_t file, int32_t rank, int32_t kind, int sideIdx) {
@@ -307,6 +332,7 @@ private:
     TGameState g_;
     Verdict v_;
     int64_t lastText_ = -1;
+    std::vector<TReadingNote> readings_;
     std::vector<int16_t> separators_;                          // by row
     std::vector<std::pair<std::size_t, DecodeResult>> failed_; // by index, ascending
     struct Seen {

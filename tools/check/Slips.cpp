@@ -41,8 +41,15 @@ int32_t LatinPiece(std::string_view t, std::size_t p, std::size_t& letters) {
     }
 }
 
-bool IsPromotionLetter(char c) {
-    return IsPieceLetter(c) || c == 'Q' || c == 'R' || c == 'B' || c == 'N';
+// English notation's letter for the piece a pawn becomes, or 0.
+int32_t LatinPromotion(char c) {
+    switch (c) {
+    case 'Q': return Queen;
+    case 'R': return Rook;
+    case 'B': return Bishop;
+    case 'N': return Knight;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -83,7 +90,6 @@ Slips FindSlips(std::string_view t) {
     if (!SquareAt(t, from) || sign >= t.size() || !SquareAt(t, to)) return {};
     if (IsCaptureSign(t[sign])) s.Capture = t.substr(sign, 1);
     else if (t[sign] != '-') return {};
-    s.To = {static_cast<char>(t[to] | 0x20), t[to + 1]}; // a capital file letter reads as small
     std::string_view after = t.substr(to + 2);
     s.Fixed.assign(PieceLetters(kind));
     s.Fixed.append(t.substr(from, 2)).append("-").append(t.substr(to, 2));
@@ -91,10 +97,13 @@ Slips FindSlips(std::string_view t) {
         s.Hash = true;
         s.Fixed += 'x';
         after.remove_prefix(1);
-    } else if (kind == Pawn && (t[to + 1] == '1' || t[to + 1] == '8') && !after.empty() &&
-               IsPromotionLetter(after[0])) {
-        s.Promotion = after.substr(0, 1);
-        after.remove_prefix(1);
+    } else if (kind == Pawn && (t[to + 1] == '1' || t[to + 1] == '8')) {
+        const std::size_t eq = after.starts_with('=') ? 1 : 0;
+        if (const int32_t becomes = after.size() > eq ? LatinPromotion(after[eq]) : 0) {
+            s.Promotion = after.substr(eq, 1);
+            s.Fixed.append(PieceLetters(becomes));
+            after.remove_prefix(eq + 1);
+        }
     }
     s.Fixed.append(after);
     return s.Any() ? s : Slips{};
@@ -123,10 +132,10 @@ void SlipNotes(const Slips& s, Reporter& rep, int line, std::size_t column) {
                                   "пишите "
                                << fixed << '\n';
     if (!s.Promotion.empty())
-        rep.Note(line, column) << "буква фигуры " << Quoted{s.Promotion}
-                               << " после хода пешки не читается: в программе пешка не "
-                                  "превращается в другую фигуру и остается пешкой на "
-                               << s.To << ", пишите " << fixed << '\n';
+        rep.Note(line, column) << "латинскую букву фигуры " << Quoted{s.Promotion}
+                               << " после хода пешки программа не читает; фигуру, в которую "
+                                  "превращается пешка, пишите русской буквой: "
+                               << fixed << '\n';
 }
 
 } // namespace checkrecord

@@ -14,8 +14,7 @@ struct Slips {
     int32_t LatinKind = 0; // the piece they name
     std::string Capture;   // ":" or "x" between the squares, as written
     bool Hash = false;     // "#" for mate
-    std::string Promotion; // a piece letter after a pawn's move to the last rank
-    std::string To;        // the target square, as the record writes it
+    std::string Promotion; // a Latin piece letter after a pawn's move to the last rank
     std::string Fixed;     // the text as the record writes it
     bool Any() const {
         return !Number.empty() || !Latin.empty() || !Capture.empty() || Hash || !Promotion.empty();

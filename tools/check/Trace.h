@@ -24,6 +24,7 @@ private:
     struct SquareChange {
         int64_t Index = -1;
         Change How = Change::None;
+        bool AsInChess = false; // a castling read as in chess
     };
     struct Castled {
         int64_t Index = -1;

@@ -13,6 +13,9 @@ inline constexpr const char* kSideOf[2] = {"белых", "черных"};
 inline constexpr const char* kSideName[2] = {"белые", "черные"};
 inline constexpr const char* kKindName[7] = {"",     "король", "ферзь", "ладья",
                                              "слон", "конь",   "пешка"};
+// "превращение в ферзя"
+inline constexpr const char* kKindAccusative[7] = {"",      "короля", "ферзя", "ладью",
+                                                   "слона", "коня",   "пешку"};
 
 using chess::SquareName;
 // What stands on a square, in words: "пусто", "белый конь", "черная ладья".

@@ -50,8 +50,8 @@ ReplayEnd Play(chess::TGameState& g, int64_t limit, view::TPictureSet* pictures,
             view::DrawBoard(board, *pictures, g);
             shown = 0;
             if (chess::IsCastling(plan.Action)) {
-                const auto pieces =
-                    view::Castling(plan.Action == chess::TurnAction::LongCastling, g.Side);
+                const auto pieces = view::Castling(plan.Action == chess::TurnAction::LongCastling,
+                                                   g.Side, plan.AsInChess);
                 view::RunFrames(board, kBoardSide, kBoardSide, *pictures, pieces, 0, show);
             } else {
                 const view::MovingPiece piece = view::OrdinaryPiece(plan.Turn, plan.Kind, g.Side);
