@@ -3,6 +3,7 @@
 #include "MemoryBytes.h"
 #include "Move.h"
 
+#include <cctype>
 #include <limits>
 
 namespace chess {
@@ -46,6 +47,19 @@ bool LoadChessGame(const std::vector<pgn::PlayedMove>& moves, RecordReader& read
     const int64_t played = ReplayTo(g, std::numeric_limits<int64_t>::max());
     ResetGame(g);
     return played == static_cast<int64_t>(moves.size());
+}
+
+bool IsPgnFile(std::string_view path, std::string_view bytes) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+        std::string ending(path.substr(dot));
+        for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ending == ".pgn") return true;
+    }
+    if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == '[';
 }
 
 ShortNotation ReadShortNotation(const RecordRows& rows) {

@@ -26,6 +26,10 @@ std::string RecordBytes(const std::vector<pgn::PlayedMove>& moves);
 bool LoadChessGame(const std::vector<pgn::PlayedMove>& moves, RecordReader& reader,
                    RecordRows& rows, TGameState& g);
 
+// A PGN file: named .pgn (in any case), or a text whose first character after blanks (and
+// a UTF-8 byte-order mark) opens a tag pair, which no record does.
+bool IsPgnFile(std::string_view path, std::string_view bytes);
+
 // A record in short notation ("e4; e5", "Кf3; Кc6", long moves mixed in, Russian or Latin
 // letters), replayed by the rules from the initial position.
 struct ShortNotation {

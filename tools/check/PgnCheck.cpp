@@ -7,11 +7,9 @@
 #include "Record.h"
 #include "Words.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 
 namespace checkrecord {
@@ -78,14 +76,7 @@ void TellExchangedCastlings(std::string_view record, std::ostream& err) {
 
 } // namespace
 
-bool IsPgn(const std::string& path, std::string_view bytes) {
-    std::string ending = std::filesystem::path(path).extension().string();
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending == ".pgn") return true;
-    if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
-    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-    return first != std::string_view::npos && bytes[first] == '[';
-}
+bool IsPgn(const std::string& path, std::string_view bytes) { return IsPgnFile(path, bytes); }
 
 bool LoadPgnGame(const std::string& path, std::string_view bytes, int game, TGameState& g,
                  std::ostream& err, std::vector<pgn::PlayedMove>* moves) {

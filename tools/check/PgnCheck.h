@@ -12,8 +12,7 @@
 
 namespace checkrecord {
 
-// A PGN file: named .pgn (in any case), or a text whose first character after blanks (and
-// a UTF-8 byte-order mark) opens a tag pair, which no record does.
+// A PGN file, as the window tells it (chess::IsPgnFile).
 bool IsPgn(const std::string& path, std::string_view bytes);
 
 // Game number game (1-based) of a PGN file, read and decoded as the window loads it, into g
