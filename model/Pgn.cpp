@@ -84,7 +84,7 @@ enum class Tok : uint8_t {
     End,
     TagOpen,
     TagClose,
-    String, // Begin..End is the text between the quotes, escapes not yet undone
+    String, // quotes included; Value() is the text between them, escapes not yet undone
     Symbol,
     Period,
     Star,
@@ -104,6 +104,8 @@ struct Token {
     const char* End = nullptr;
     int Line = 0, Column = 0; // given only for the kinds that say so; else ask the lexer
     std::string_view Text() const { return {Begin, static_cast<std::size_t>(End - Begin)}; }
+    // A String's text between its quotes.
+    std::string_view Value() const { return Text().substr(1, Text().size() - 2); }
 };
 
 // Splits PGN text into tokens, skipping white space, comments and escape lines; it keeps
@@ -189,9 +191,8 @@ public:
                     // line.
                     if (++p_ != end_ && !kLineStop[U(*p_)]) ++p_;
                 }
-                Token t = Make(Tok::String, at + 1); // ends before the closing quote
                 ++p_;
-                return t;
+                return Make(Tok::String, at);
             }
             default: return Single(Tok::Bad);
             }
@@ -370,8 +371,8 @@ TagPair ReadTagPair(Lexer& lx, const Token& open, int openColumn) {
         r.End = t.End;
         t = lx.Next();
         if (t.Kind == Tok::String) {
-            r.Value = t.Text();
-            r.End = t.End + 1;
+            r.Value = t.Value();
+            r.End = t.End;
             t = lx.Next();
             if (t.Kind == Tok::TagClose) {
                 r.End = t.End;
@@ -648,9 +649,6 @@ bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Gam
             continue;
         auto here = [&](int reason) {
             if (t.Line) return fail(reason, t.Line, t.Column, t.Text());
-            if (t.Kind == Tok::String) // with its quotes
-                return fail(reason, lx.Line(), lx.Column(t.Begin - 1),
-                            {t.Begin - 1, static_cast<std::size_t>(t.End + 2 - t.Begin)});
             return fail(reason, lx.Line(), lx.Column(t.Begin), t.Text());
         };
         switch (t.Kind) {

@@ -254,6 +254,7 @@ TEST(Pgn, RefusalsSayWhere) {
         {"Russian letters are not PGN", Cp("1. e4 e5 2. Кf3 *"), 1, 1, 13, pgn::NotAMove},
         {"a character PGN does not use", "1. e4 @ e5 *", 1, 1, 7, pgn::BadToken},
         {"a string in the moves", "1. e4 \"e5\" *", 1, 1, 7, pgn::BadToken},
+        {"a string starting a game", "\"x;\" 1. e4 *", 1, 1, 1, pgn::BadToken},
         {"\")\" without \"(\"", "1. e4 ) e5 *", 1, 1, 7, pgn::StrayParenthesis},
         {"a variation not closed", "1. e4 (1. d4 d5 e5 *", 1, 1, 7, pgn::UnclosedVariation},
         {"a comment not closed", "1. e4 {no end\n\n1. d4 *", 1, 1, 7, pgn::UnclosedComment},
