@@ -35,10 +35,14 @@ std::string_view PieceLetters(int32_t kind) {
 }
 
 int32_t PieceKindOf(std::string_view t) {
-    if (t.starts_with(kKingLetters.view())) return King;
     if (t.empty()) return Pawn;
-    for (int32_t kind = Queen; kind <= Knight; ++kind)
-        if (t[0] == PieceLetters(kind)[0]) return kind;
+    // By the first byte; the knight's letter starts the king's two.
+    const char c = t[0];
+    if (c == kKnightLetter.view()[0])
+        return t.size() > 1 && t[1] == kKingLetters.view()[1] ? King : Knight;
+    if (c == kQueenLetter.view()[0]) return Queen;
+    if (c == kRookLetter.view()[0]) return Rook;
+    if (c == kBishopLetter.view()[0]) return Bishop;
     return Pawn;
 }
 
