@@ -66,3 +66,11 @@ if ours in agg and theirs in agg:
     size = agg[ours]["median"]["gif_bytes"] / agg[theirs]["median"]["gif_bytes"]
     print("%-42s %9.3f %9s %7s  %s" % ("GIF bytes: ours / ImageMagick's", size, "", "<= 1.2",
                                       "met" if size <= 1.2 else "MISSED"))
+# The rules and the PGN reader: absolute figures (CPU time).
+for name, counter, scale, label, target in [
+        ("BM_Perft/initial/5", "nodes_per_second", 1e6, "perft(5) from the start, M nodes/s", 20),
+        ("BM_PgnIndex/tal", "bytes_per_second", 1e6, "indexing 100 MB (tal.pgn), MB/s", 300),
+        ("BM_PgnIndex/chesscom", "bytes_per_second", 1e6, "indexing 100 MB (chess.com), MB/s", 300)]:
+    if name in agg:
+        v = agg[name]["median"].get(counter, 0) / scale
+        print("%-42s %9.1f %9s %7s  %s" % (label, v, "", ">= %g" % target, "met" if v >= target else "MISSED"))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 namespace chess {
@@ -65,7 +66,8 @@ private:
 
 class TReadingSettler::Impl {
 public:
-    explicit Impl(TGameState& g) : g_(g) {
+    Impl(TGameState& g, bool squaresInRange)
+        : g_(g), squaresChecked_(squaresInRange ? INT64_MAX : 0) {
         if (g_.TurnReadings.size() < g_.Turns.size()) g_.TurnReadings.resize(g_.Turns.size(), 0);
         TGameState start;
         SetInitialPosition(start);
@@ -95,49 +97,62 @@ public:
 
     // Plays from i the run of plain half-moves, as most are: a piece found where the record
     // says, and no castling, promotion or capture en passant; the same as the full plan does
-    // for them. Each is played before it is judged and put back when it is no plain one, so
-    // that no branch waits for the board. Returns the first half-move that is not plain.
+    // for them. Returns the first half-move that is not plain.
     int64_t PlainRun(int64_t i, int64_t end) {
-        const TTurn* turns = g_.Turns.data();
-        const int32_t* kinds = g_.TurnKinds.data();
-        const uint8_t* readings = g_.TurnReadings.data();
-        int32_t* f = &f_[0][0];
-        const auto low = [](int32_t v) { return static_cast<uint32_t>(v - 1); };
-        for (; i < end; ++i) {
-            const TTurn& t = turns[i];
-            const int32_t kind = kinds[i];
-            const int32_t side = SideOf(i);
-            // Square numbers outside 1..8 (castling, no text): the unused corner, put back.
-            const bool onBoard =
-                (low(t.FromFile) | low(t.FromRank) | low(t.ToFile) | low(t.ToRank)) < 8;
-            const auto from = static_cast<std::size_t>(onBoard ? t.FromFile * 9 + t.FromRank : 0);
-            const auto to = static_cast<std::size_t>(onBoard ? t.ToFile * 9 + t.ToRank : 0);
-            const int32_t fromCode = f[from], toCode = f[to];
-            f[from] = 0;
-            f[to] = kind * side;
-            const int32_t df = t.ToFile - t.FromFile;
-            const bool pawn = kind == Pawn;
-            const bool arrival = pawn & (t.ToRank == BackRank(-side));
-            const bool diagonal =
-                pawn & ((df == 1) | (df == -1)) & (t.ToRank - t.FromRank == side) & (toCode == 0);
-            const bool wrong =
-                !onBoard | (kind < King) | (kind > Pawn) | (std::abs(fromCode) != kind);
-            if (wrong | arrival | diagonal) {
-                if (!wrong && arrival && readings[i] == 0) {
-                    arrivals_[Square(t.ToFile, t.ToRank)].push_back(i);
-                    continue;
-                }
-                // Only right after an opposing pawn's advance on the file it steps to.
-                if (!wrong && !arrival &&
-                    !(i > 0 && kinds[i - 1] == Pawn && turns[i - 1].FromFile == t.ToFile &&
-                      turns[i - 1].ToFile == t.ToFile))
-                    continue;
-                f[to] = toCode;
-                f[from] = fromCode;
-                break;
-            }
+        // Square numbers beyond 0..8 (a list not made by the reader) all take the full plan.
+        for (; squaresChecked_ < end; ++squaresChecked_) {
+            const TTurn& t = g_.Turns[static_cast<std::size_t>(squaresChecked_)];
+            const auto beyond = [](int32_t v) { return static_cast<uint32_t>(v) > 8; };
+            if (beyond(t.FromFile) || beyond(t.FromRank) || beyond(t.ToFile) || beyond(t.ToRank))
+                squaresOk_ = false;
         }
+        if (!squaresOk_) return i;
+        if (i < end && i % 2 == 1) {
+            if (!PlainStep<-1>(i)) return i;
+            ++i;
+        }
+        for (; i + 1 < end; i += 2) {
+            if (!PlainStep<1>(i)) return i;
+            if (!PlainStep<-1>(i + 1)) return i + 1;
+        }
+        if (i < end && PlainStep<1>(i)) ++i;
         return i;
+    }
+
+    // One half-move of side Side if it is plain. It is played before it is judged and put
+    // back when it is no plain one, so that no branch waits for the board. Castling and a
+    // half-move with no text have kind 0, or squares off the board that never hold a piece.
+    template <int32_t Side> bool PlainStep(int64_t i) {
+        const TTurn& t = g_.Turns[static_cast<std::size_t>(i)];
+        const int32_t kind = g_.TurnKinds[static_cast<std::size_t>(i)];
+        int32_t* f = &f_[0][0];
+        const auto from = static_cast<std::size_t>(t.FromFile * 9 + t.FromRank);
+        const auto to = static_cast<std::size_t>(t.ToFile * 9 + t.ToRank);
+        const int32_t fromCode = f[from], toCode = f[to];
+        f[from] = 0;
+        f[to] = kind * Side;
+        constexpr int32_t kLast = Side == 1 ? Rank8 : Rank1;
+        const int32_t df = t.ToFile - t.FromFile;
+        const bool pawn = kind == Pawn;
+        const bool arrival = pawn & (t.ToRank == kLast);
+        const bool diagonal =
+            pawn & ((df == 1) | (df == -1)) & (t.ToRank - t.FromRank == Side) & (toCode == 0);
+        const bool wrong = (kind < King) | (std::abs(fromCode) != kind);
+        if (!(wrong | arrival | diagonal)) return true;
+        if (!wrong && arrival && g_.TurnReadings[static_cast<std::size_t>(i)] == 0) {
+            arrivals_[Square(t.ToFile, t.ToRank)].push_back(i);
+            return true;
+        }
+        // En passant only right after an opposing pawn's advance on the file it steps to.
+        if (!wrong && !arrival) {
+            const TTurn& prev = g_.Turns[static_cast<std::size_t>(i - (i > 0))];
+            if (!(i > 0 && g_.TurnKinds[static_cast<std::size_t>(i - 1)] == Pawn &&
+                  prev.FromFile == t.ToFile && prev.ToFile == t.ToFile))
+                return true;
+        }
+        f[to] = toCode;
+        f[from] = fromCode;
+        return false;
     }
 
     std::vector<TReadingNote> Finish() {
@@ -333,14 +348,17 @@ private:
 
     TGameState& g_;
     TField f_{};
-    int64_t i_ = 0;        // the next half-move to replay
-    bool stopped_ = false; // at an empty text or a wrong piece that stands
+    int64_t squaresChecked_; // entries whose square numbers are known to be within 0..8
+    bool squaresOk_ = true;  // all within 0..8, as the reader writes them
+    int64_t i_ = 0;          // the next half-move to replay
+    bool stopped_ = false;   // at an empty text or a wrong piece that stands
     std::vector<Castled> castlings_[4];
     std::vector<int64_t> arrivals_[64];
     std::vector<TReadingNote> notes_;
 };
 
-TReadingSettler::TReadingSettler(TGameState& g) : impl_(std::make_unique<Impl>(g)) {}
+TReadingSettler::TReadingSettler(TGameState& g, bool squaresInRange)
+    : impl_(std::make_unique<Impl>(g, squaresInRange)) {}
 TReadingSettler::~TReadingSettler() = default;
 void TReadingSettler::Advance(int64_t available) { impl_->Advance(available); }
 std::vector<TReadingNote> TReadingSettler::Finish() { return impl_->Finish(); }

@@ -28,7 +28,9 @@ std::vector<TReadingNote> SettleReadings(TGameState& g);
 // are final, Finish() at the end. The list's arrays keep their size meanwhile.
 class TReadingSettler {
 public:
-    explicit TReadingSettler(TGameState& g);
+    // squaresInRange: every square number of the list is within 0..8, as the reader writes
+    // them; otherwise the settler looks before it takes its short way.
+    explicit TReadingSettler(TGameState& g, bool squaresInRange = false);
     ~TReadingSettler();
     TReadingSettler(const TReadingSettler&) = delete;
     TReadingSettler& operator=(const TReadingSettler&) = delete;

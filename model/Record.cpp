@@ -35,10 +35,14 @@ std::string_view PieceLetters(int32_t kind) {
 }
 
 int32_t PieceKindOf(std::string_view t) {
-    if (t.starts_with(kKingLetters.view())) return King;
     if (t.empty()) return Pawn;
-    for (int32_t kind = Queen; kind <= Knight; ++kind)
-        if (t[0] == PieceLetters(kind)[0]) return kind;
+    // By the first byte; the knight's letter starts the king's two.
+    const char c = t[0];
+    if (c == kKnightLetter.view()[0])
+        return t.size() > 1 && t[1] == kKingLetters.view()[1] ? King : Knight;
+    if (c == kQueenLetter.view()[0]) return Queen;
+    if (c == kRookLetter.view()[0]) return Rook;
+    if (c == kBishopLetter.view()[0]) return Bishop;
     return Pawn;
 }
 
@@ -244,20 +248,15 @@ void RecordReader::ReadLines(ByteSource& source, RecordRows& rows, RecordObserve
 bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver* observer) {
     int rowCount = rows.RowCount();
     std::size_t size = rowCount > 1 ? 2 * static_cast<std::size_t>(rowCount - 1) : 0;
-    // Fresh arrays, each element written once from zero, so nothing of an earlier record
-    // remains.
-    g.Turns.clear();
-    g.TurnKinds.clear();
-    g.TurnMarks.clear();
-    g.TurnReadings.clear();
-    g.Turns.reserve(size);
-    g.TurnKinds.reserve(size);
-    g.TurnMarks.reserve(size);
-    g.TurnReadings.reserve(size);
+    // Fresh arrays, every element zero, so nothing of an earlier record remains.
+    g.Turns.assign(size, TTurn{});
+    g.TurnKinds.assign(size, 0);
+    g.TurnMarks.assign(size, 0);
+    g.TurnReadings.assign(size, 0);
     firstFault_ = {};
     // The reading is settled along, a stretch of rows at a time, while their half-moves
     // are still in the cache.
-    TReadingSettler settler(g);
+    TReadingSettler settler(g, true);
     constexpr int kStretch = 4096;
     auto fault = [&](int col, int row) {
         if (firstFault_.Row < 0) firstFault_ = {col, row};
@@ -268,15 +267,10 @@ bool RecordReader::Decode(const RecordRows& rows, TGameState& g, RecordObserver*
         for (std::size_t side = 0; side < 2; ++side) {
             const int col = 1 + static_cast<int>(side);
             const std::string_view text = rows.Cell(col, r);
-            TTurn turn;
-            int32_t kind = 0;
-            char mark = 0;
-            const DecodeResult result = DecodeText(text, turn, kind, mark, side == 0 ? 1 : -1);
-            g.Turns.push_back(turn);
-            g.TurnKinds.push_back(kind);
-            g.TurnMarks.push_back(mark);
-            g.TurnReadings.push_back(
-                result.Becomes != 0 ? static_cast<uint8_t>(result.Becomes | kByLetter) : 0);
+            const DecodeResult result = DecodeText(text, g.Turns[i + side], g.TurnKinds[i + side],
+                                                   g.TurnMarks[i + side], side == 0 ? 1 : -1);
+            if (result.Becomes != 0)
+                g.TurnReadings[i + side] = static_cast<uint8_t>(result.Becomes | kByLetter);
             // In reading order: white's cell before black's, whatever is wrong in each.
             const uint8_t cellFaults = side == 0 ? NoSemicolon | WhiteTooLong : BlackTooLong;
             if (!result.Ok() || (lineFaults & cellFaults) != 0) fault(col, r);

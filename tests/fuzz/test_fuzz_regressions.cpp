@@ -1,6 +1,7 @@
 // Stored fuzz inputs (seed corpora and crash regressions) through the checks
 // of the fuzz targets, without libFuzzer.
 #include "BmpHarness.h"
+#include "PgnHarness.h"
 #include "RecordHarness.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,23 @@ const uint8_t* Data(const std::string& s) { return reinterpret_cast<const uint8_
 
 const fs::path kFuzz = FUZZ_DIR;
 
+// Every seed and regression of a target (a folder of corpus/ and of regressions/) through
+// its checks.
+void ExpectInvariants(const std::string& target, bool (*check)(const uint8_t*, std::size_t),
+                      const char* (*failure)()) {
+    auto files = Files(kFuzz / "corpus" / target);
+    ASSERT_GE(files.size(), 5u);
+    for (const auto& p : Files(kFuzz / "regressions" / target)) files.push_back(p);
+    for (const auto& p : files) {
+        const std::string bytes = Bytes(p);
+        EXPECT_TRUE(check(Data(bytes), bytes.size())) << p.filename() << ": " << failure();
+    }
+}
+
 } // namespace
 
 TEST(FuzzRecord, SeedsAndRegressionsKeepTheInvariants) {
-    auto files = Files(kFuzz / "corpus" / "record");
-    ASSERT_GE(files.size(), 5u);
-    for (const auto& p : Files(kFuzz / "regressions" / "record")) files.push_back(p);
-    for (const auto& p : files) {
-        const std::string bytes = Bytes(p);
-        EXPECT_TRUE(fuzzcheck::CheckRecord(Data(bytes), bytes.size()))
-            << p.filename() << ": " << fuzzcheck::LastRecordFailure();
-    }
+    ExpectInvariants("record", fuzzcheck::CheckRecord, fuzzcheck::LastRecordFailure);
 }
 
 // The seeds are valid pictures of every layout the loader takes, so each must load.
@@ -64,4 +71,8 @@ TEST(FuzzBmp, SeedsLoadAndRegressionsKeepTheInvariants) {
         EXPECT_TRUE(fuzzcheck::CheckBitmap(Data(bytes), bytes.size()))
             << p.filename() << ": " << fuzzcheck::LastBitmapFailure();
     }
+}
+
+TEST(FuzzPgn, SeedsAndRegressionsKeepTheInvariants) {
+    ExpectInvariants("pgn", fuzzcheck::CheckPgn, fuzzcheck::LastPgnFailure);
 }

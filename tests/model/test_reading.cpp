@@ -210,6 +210,17 @@ TEST(Reading, CastlingPromotionAndEnPassant) {
     }
 }
 
+// A list not made by the reader may hold any square numbers: settling reads nothing outside
+// the board for them, and stops where the replay stops.
+TEST(Reading, SquaresOffTheBoardInAListMadeByHand) {
+    TGameState g;
+    g.Turns = {{5, 2, 5, 4}, {5, 7, 5, 5}, {9, 2, 5, 4}, {-3, 7, 4, 5}, {7, 1, 6, 3}};
+    g.TurnKinds = {Pawn, Pawn, Pawn, Pawn, Knight};
+    g.TurnMarks.assign(5, 0);
+    EXPECT_TRUE(SettleReadings(g).empty());
+    EXPECT_EQ(ReplayTo(g, INT64_MAX), 2);
+}
+
 TEST(Reading, EnPassantEmptiesTheTakenSquareBeforeTheSlide) {
     Loaded l = Load("e2-e4; a7-a6\ne4-e5; d7-d5\ne5-d6;");
     ASSERT_TRUE(l.ok);

@@ -76,7 +76,12 @@ TEST(Check, TextsThatDoNotDecodeAndLineFaults) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"e2e4; e7-e5", {"t.txt:1:1: ошибка: ход белых \"e2e4\" не читается: нет дефиса"}},
+        {"e2e4; e7-e5",
+         {"t.txt:1:1: ошибка: ход белых \"e2e4\" не читается: нет дефиса",
+          "t.txt: примечание: в краткой нотации запись читается: все ее 2 полуходов — ходы по "
+          "правилам шахмат. В длинной нотации, как ее читает программа (chessreplay-check "
+          "--convert ФАЙЛ -o ЗАПИСЬ.txt), она начинается так:",
+          "    e2-e4; e7-e5"}},
         {"e2-e4; -e5", {"t.txt:1:8: ошибка: ход черных \"-e5\" не читается: дефис стоит первым"}},
         {"e2-e; e7-e5",
          {"t.txt:1:1: ошибка: ход белых \"e2-e\" не читается: после дефиса меньше двух символов"}},
@@ -254,13 +259,21 @@ TEST(Check, NotationSlipsAreNamed) {
           "как обычный ход: \"Кf3-e5\"",
           "t.txt:3:9: ошибка: ход черных \"Кc6xe5\" не читается: нет дефиса",
           "t.txt:3:9: примечание: взятие записано знаком \"x\", а в записи взятие пишется дефисом, "
-          "как обычный ход: \"Кc6-e5\""},
+          "как обычный ход: \"Кc6-e5\"",
+          "t.txt: примечание: в краткой нотации запись читается: все ее 6 полуходов — ходы по "
+          "правилам шахмат. В длинной нотации, как ее читает программа (chessreplay-check "
+          "--convert ФАЙЛ -o ЗАПИСЬ.txt), она начинается так:",
+          "    e2-e4; e7-e5", "    Кg1-f3; Кb8-c6", "    Кf3-e5; Кc6-e5"},
          2,
          0},
         {"e2-e4; d7-d5\ne4xd5;",
          {"t.txt:2:1: ошибка: ход белых \"e4xd5\" не читается: нет дефиса",
           "t.txt:2:1: примечание: взятие записано знаком \"x\", а в записи взятие пишется дефисом, "
-          "как обычный ход: \"e4-d5\""},
+          "как обычный ход: \"e4-d5\"",
+          "t.txt: примечание: в краткой нотации запись читается: все ее 3 полуходов — ходы по "
+          "правилам шахмат. В длинной нотации, как ее читает программа (chessreplay-check "
+          "--convert ФАЙЛ -o ЗАПИСЬ.txt), она начинается так:",
+          "    e2-e4; d7-d5", "    e4-d5;"},
          1,
          0},
         {"Ng1-f3; Кg8-f6",
@@ -482,6 +495,9 @@ TEST(Check, Options) {
     TempDir dir;
     const std::string clean = dir.Write("clean.txt", kClean);
     const std::string hint = "Использование: chessreplay-check [--position] ФАЙЛ...\n"
+                             "               chessreplay-check [--position] ФАЙЛ.pgn [--game N]\n"
+                             "               chessreplay-check --convert ФАЙЛ [--game N] -o "
+                             "ЗАПИСЬ.txt\n"
                              "Подробнее: chessreplay-check --help\n";
     struct Case {
         std::vector<std::string> args;
@@ -498,6 +514,23 @@ TEST(Check, Options) {
         {{"-x"}, 2, "", "chessreplay-check: неизвестный параметр -x\n" + hint},
         // After "--" an option is a file name.
         {{"--", "--help"}, 2, "", "--help: ошибка: не удается прочитать файл: File not found\n"},
+        {{clean, "--game", "0"},
+         2,
+         "",
+         "chessreplay-check: --game — номер партии от 1, а не \"0\"\n" + hint},
+        {{clean, clean, "--game", "1"},
+         2,
+         "",
+         "chessreplay-check: с --game проверяется один файл\n" + hint},
+        {{clean, "--game", "1"},
+         2,
+         "",
+         clean + ": ошибка: --game выбирает партию файла PGN, а это запись партии\n"},
+        {{"--convert", clean},
+         2,
+         "",
+         "chessreplay-check: не указан файл для записи (-o ЗАПИСЬ.txt)\n" + hint},
+        {{clean, "-o", "x.txt"}, 2, "", "chessreplay-check: -o нужен только с --convert\n" + hint},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
@@ -509,6 +542,121 @@ TEST(Check, Options) {
     std::ostringstream out, err;
     checkrecord::Run({clean, "--position"}, out, err);
     EXPECT_NE(out.str().find("позиция: "), std::string::npos);
+}
+
+// PGN files: every game, or one with --game, bad moves by game, line and column.
+TEST(Check, PgnFiles) {
+    TempDir dir;
+    const std::string pgn = std::string(TEST_DATA_DIR) + "/pgn/games.pgn";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{pgn},
+         1,
+         {pgn + ":24:13: ошибка: партия 3: ход \"Ke3\": такого хода нет",
+          pgn + ":29:1: ошибка: партия 4: партия начинается с заданной позиции (FEN), а не с "
+                "начальной",
+          pgn + ": партий 4, читаются до конца: 2; ошибок: 2, предупреждений: 0"},
+         ""},
+        {{"--position", pgn, "--game", "2"},
+         0,
+         {pgn + ": партия 2: полуходов 20, читается до конца; ошибок: 0, предупреждений: 0",
+          pgn + ": позиция: 1rb2r1k/ppq3pp/3bpn2/5p2/8/3P1N2/PPP1BPPP/RNBQR1K1 w - - 0 11"},
+         ""},
+        // Where the bad move stops the game, for --position.
+        {{"--position", pgn, "--game", "3"},
+         1,
+         {pgn + ":24:13: ошибка: партия 3: ход \"Ke3\": такого хода нет",
+          pgn + ": партия 3: полуходов 2, не читается до конца; ошибок: 1, предупреждений: 0",
+          pgn + ": позиция: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 0 2"},
+         ""},
+        {{pgn, "--game", "5"}, 2, {}, pgn + ": ошибка: партии 5 в файле нет (партий в нем: 4)\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(checkrecord::Run(c.args, out, err), c.code) << what;
+        EXPECT_EQ(SplitLines(out.str()), c.out) << what;
+        EXPECT_EQ(err.str(), c.err) << what;
+    }
+}
+
+// --convert: a PGN game or a record in short notation as a record in the program's notation.
+TEST(Check, ConvertWritesTheRecord) {
+    TempDir dir;
+    const std::string pgn = std::string(TEST_DATA_DIR) + "/pgn/games.pgn";
+    const std::string shortRecord = dir.Write("short.txt", "e4; e5\nNf3; Кc6\nСb5; a6\n");
+    const std::string castled = dir.Write("castled.pgn", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O *");
+    const std::string broken = dir.Write("broken.txt", "e4; e5\nКe3;\n");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out; // UTF-8; written in Windows-1251
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--convert", pgn, "--game", "2", "-o", "-"},
+         0,
+         "e2-e4; f7-f5\r\ne4-e5; d7-d5\r\ne5-d6; Кg8-f6\r\nd6-c7; Фd8-d7\r\nc7-b8К; "
+         "Лa8-b8\r\nКg1-f3; e7-e6\r\nСf1-e2; Сf8-d6\r\n0-0; 0-0\r\nЛf1-e1; Крg8-h8\r\n"
+         "d2-d3; Фd7-c7\r\n",
+         ""},
+        {{"--convert", shortRecord, "-o", "-"},
+         0,
+         "e2-e4; e7-e5\r\nКg1-f3; Кb8-c6\r\nСf1-b5; a7-a6\r\n",
+         ""},
+        {{"--convert", castled, "-o", "-"},
+         0,
+         "e2-e4; e7-e5\r\nКg1-f3; Кb8-c6\r\nСf1-c4; Сf8-c5\r\n0-0;\r\n",
+         "chessreplay-check: примечание: рокировка белых в строке 4: дальше в партии ни король, ни "
+         "ладья с полей рокировки не ходят, и программа покажет ее как обмен местами короля и "
+         "ладьи\n"},
+        {{"--convert", pgn, "--game", "3", "-o", "-"},
+         2,
+         "",
+         pgn + ":24:13: ошибка: партия 3: ход \"Ke3\": такого хода нет\n"},
+        {{"--convert", broken, "-o", "-"},
+         2,
+         "",
+         broken + ":2:1: ошибка: ход \"Кe3\" не читается ни в записи программы, ни в краткой "
+                  "нотации: такого хода нет\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(checkrecord::Run(c.args, out, err), c.code) << what;
+        EXPECT_EQ(out.str(), cp1251::FromUtf8(c.out)) << what;
+        EXPECT_EQ(err.str(), c.err) << what;
+    }
+    // To a file, which the checker then reads as a clean record.
+    const std::string written = dir / "opera.txt";
+    std::ostringstream out, err;
+    ASSERT_EQ(checkrecord::Run({"--convert", pgn, "-o", written}, out, err), 0) << err.str();
+    std::ostringstream checked;
+    EXPECT_EQ(checkrecord::CheckFile(written, checked, err), 0) << checked.str();
+}
+
+// A record that does not load but reads in short notation: said, with its long form.
+TEST(Check, ShortNotationIsExplained) {
+    const Result r = Check("e4; e5\nКf3; Кc6\n");
+    ASSERT_GE(r.diagnostics.size(), 4u);
+    const std::vector<std::string> tail(r.diagnostics.end() - 3, r.diagnostics.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{
+                  "t.txt: примечание: в краткой нотации запись читается: все ее 4 полуходов — "
+                  "ходы по правилам шахмат. В длинной нотации, как ее читает программа "
+                  "(chessreplay-check --convert ФАЙЛ -o ЗАПИСЬ.txt), она начинается так:",
+                  "    e2-e4; e7-e5", "    Кg1-f3; Кb8-c6"}));
+    EXPECT_FALSE(r.v.Loads);
+    EXPECT_EQ(r.v.ExitCode(), 1);
+    // No such note where the short notation does not resolve either.
+    const Result bad = Check("e4; e5\nКe3; Кc6\n");
+    for (const std::string& line : bad.diagnostics)
+        EXPECT_EQ(line.find("краткой нотации"), std::string::npos) << line;
 }
 
 TEST(Check, AMissingFileIsToldAsTheReaderSaysIt) {

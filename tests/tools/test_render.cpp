@@ -351,8 +351,8 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
               0);
 
     const Outcome help = Command({"--help"});
-    for (const char* option :
-         {"-o ФАЙЛ", "--speed N", "--at K", "--pictures ПАПКА", "--version", "КОДЫ ВЫХОДА"})
+    for (const char* option : {"-o ФАЙЛ", "--speed N", "--at K", "--game N", "--pictures ПАПКА",
+                               "--version", "КОДЫ ВЫХОДА"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(Command({"--version"}).Out, "chessreplay-render " CHESSREPLAY_VERSION "\n");
     // A mistake ends in a short usage hint.
@@ -361,6 +361,7 @@ TEST_F(RenderTest, ExitCodesAndMessages) {
         "chessreplay-render: неизвестный параметр --colour\n"
         "Использование: chessreplay-render ЗАПИСЬ -o ФАЙЛ.gif [--speed N] [--pictures ПАПКА]\n"
         "               chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n"
+        "               chessreplay-render ФАЙЛ.pgn [--game N] -o ФАЙЛ.gif|ФАЙЛ.png [...]\n"
         "Подробнее: chessreplay-render --help\n");
 }
 
@@ -479,6 +480,40 @@ TEST_F(RenderTest, RealGamesEndOnTheBoardsOfChess) {
         ASSERT_FALSE(gif.Frames.empty()) << game.file;
         EXPECT_EQ(DifferingPixels(gif.Frames.back().Picture, expected), 0) << game.file;
     }
+}
+
+// A game of a PGN file: the board by --at and the GIF's last frame are chess's; a bad game
+// or one that is not there is refused with its place.
+TEST_F(RenderTest, PgnGames) {
+    Scratch dir;
+    const std::string pgn = std::string(TEST_DATA_DIR) + "/pgn/games.pgn";
+    const std::string png = dir / "game.png";
+    const Outcome second =
+        Command({pgn, "--game", "2", "--at", "20", "-o", png, "--pictures", kData});
+    EXPECT_EQ(second.Code, 0) << second.Err;
+    EXPECT_EQ(DifferingPixels(QImage(QString::fromStdString(png), "PNG"),
+                              ExpectedBoard(FromPlacement("1rb2r1k/ppq3pp/3bpn2/5p2/8/3P1N2/"
+                                                          "PPP1BPPP/RNBQR1K1"))),
+              0);
+    const std::string gif = dir / "opera.gif";
+    const Outcome first = Command({pgn, "-o", gif, "--speed", "1000", "--pictures", kData});
+    EXPECT_EQ(first.Code, 0) << first.Err;
+    const DecodedGif frames = DecodeGif(ReadFile(gif));
+    ASSERT_FALSE(frames.Frames.empty());
+    EXPECT_EQ(DifferingPixels(frames.Frames.back().Picture,
+                              ExpectedBoard(FromPlacement("1n1Rkb1r/p4ppp/4q3/4p1B1/4P3/8/PPP2PPP/"
+                                                          "2K5"))),
+              0);
+    const Outcome bad = Command({pgn, "--game", "3", "-o", gif, "--pictures", kData});
+    EXPECT_EQ(bad.Code, 2);
+    EXPECT_EQ(bad.Err, pgn + ":24:13: ошибка: партия 3: ход \"Ke3\": такого хода нет\n");
+    const Outcome missing = Command({pgn, "--game", "9", "-o", gif, "--pictures", kData});
+    EXPECT_EQ(missing.Code, 2);
+    EXPECT_EQ(missing.Err, pgn + ": ошибка: партии 9 в файле нет (партий в нем: 4)\n");
+    const Outcome record =
+        Command({kData + "/morphy-opera-1858.txt", "--game", "1", "-o", gif, "--pictures", kData});
+    EXPECT_EQ(record.Code, 2);
+    EXPECT_NE(record.Err.find("--game выбирает партию файла PGN"), std::string::npos);
 }
 
 TEST(RenderPictures, ChosenThenInstalledThenWorkingFolder) {

@@ -1,5 +1,7 @@
 #include "Check.h"
 
+#include "ChessGame.h"
+#include "Cp1251.h"
 #include "MemoryBytes.h"
 #include "Move.h"
 #include "Reasons.h"
@@ -51,6 +53,7 @@ public:
         ScanRows();
         if (v_.Loads) Replay();
         if (!v_.Loads && rep_.errors == 0) rep_.FileError() << "файл не загружается\n";
+        if (!v_.Loads && v_.Lines > 0) ShortNotationNote();
         v_.Errors = rep_.errors;
         v_.Warnings = rep_.warnings;
         return v_;
@@ -259,6 +262,24 @@ private:
             << " остается на доске: взять на проходе можно только сразу после ее хода на два "
                "поля\n";
     }
+
+    // A record written in short notation, as books print games: said, with its long form.
+    void ShortNotationNote() {
+        const ShortNotation sn = ReadShortNotation(rows_);
+        if (!sn.Ok || sn.Moves.empty()) return;
+        rep_.FileNote() << "в краткой нотации запись читается: все ее " << sn.Moves.size()
+                        << " полуходов — ходы по правилам шахмат. В длинной нотации, как ее "
+                           "читает программа (chessreplay-check --convert ФАЙЛ -o ЗАПИСЬ.txt), "
+                           "она начинается так:\n";
+        const std::string record = RecordBytes(sn.Moves);
+        std::size_t at = 0;
+        for (int line = 0; line < kLongFormLines && at < record.size(); ++line) {
+            const std::size_t end = record.find("\r\n", at);
+            rep_.More() << cp1251::ToUtf8(std::string_view(record).substr(at, end - at)) << '\n';
+            at = end + 2;
+        }
+    }
+    static constexpr int kLongFormLines = 5;
 
     // What the replay reads as in chess, and which later half-move showed it.
     void ReportReadings() {

@@ -36,9 +36,10 @@ Verdict CheckBytes(std::string_view name, std::string_view bytes, std::ostream& 
 // файл: REASON" to err and returns false.
 bool ReadRecordFile(const std::string& path, std::string& bytes, std::ostream& err);
 
-// Reads and checks one file: 0 clean, 1 errors, 2 unreadable (reported on err).
+// Reads and checks one file, a record or a PGN file (every game, or only number game when
+// above 0): 0 clean, 1 errors, 2 unreadable (reported on err).
 int CheckFile(const std::string& path, std::ostream& out, std::ostream& err,
-              const Options& options = {});
+              const Options& options = {}, int game = 0);
 
 // The command line without the program name; returns the exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -65,6 +65,8 @@ public:
         return out_ << name_ << ": предупреждение: ";
     }
     std::ostream& FileNote() { return out_ << name_ << ": примечание: "; }
+    // A line that goes on the diagnostic before it, such as a quoted text.
+    std::ostream& More() { return out_ << "    "; }
     int errors = 0;
     int warnings = 0;
 

@@ -2,6 +2,7 @@
 
 #include "Check.h"
 #include "Findings.h"
+#include "PgnCheck.h"
 #include "Render.h"
 
 #include "Arguments.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -25,7 +27,8 @@ constexpr int kMinSpeed = 1, kMaxSpeed = 1000; // the window's speed field
 
 constexpr const char* kSynopsis =
     "Использование: chessreplay-render ЗАПИСЬ -o ФАЙЛ.gif [--speed N] [--pictures ПАПКА]\n"
-    "               chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n";
+    "               chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n"
+    "               chessreplay-render ФАЙЛ.pgn [--game N] -o ФАЙЛ.gif|ФАЙЛ.png [...]\n";
 
 void Help(std::ostream& o) {
     o << "ИМЯ\n"
@@ -33,7 +36,8 @@ void Help(std::ostream& o) {
          "PNG\n\n"
          "СИНТАКСИС\n"
          "    chessreplay-render ЗАПИСЬ -o ФАЙЛ.gif [--speed N] [--pictures ПАПКА]\n"
-         "    chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n\n"
+         "    chessreplay-render ЗАПИСЬ --at K -o ФАЙЛ.png [--pictures ПАПКА]\n"
+         "    chessreplay-render ФАЙЛ.pgn [--game N] -o ФАЙЛ.gif|ФАЙЛ.png [--at K] [...]\n\n"
          "ОПИСАНИЕ\n"
          "    Читает запись партии так же, как chessreplay, и воспроизводит ее по правилам\n"
          "    программы, без окна. Анимация показывает доску так, как ее рисует окно при\n"
@@ -44,7 +48,10 @@ void Help(std::ostream& o) {
          "    снова.\n"
          "    Воспроизведение останавливается в конце записи, на пустом полуходе (как в\n"
          "    окне) или перед полуходом с неверно указанной фигурой; об этом сообщается\n"
-         "    словами chessreplay-check в стандартный поток ошибок.\n\n"
+         "    словами chessreplay-check в стандартный поток ошибок.\n"
+         "    Вместо записи можно дать файл PGN (ФАЙЛ.pgn или текст, который начинается\n"
+         "    с тега \"[\"): его партия воспроизводится так же, рокировка и превращение —\n"
+         "    как в шахматах.\n\n"
          "ПАРАМЕТРЫ\n"
          "    -o ФАЙЛ\n"
          "        Куда записать результат; формат задается окончанием: ФАЙЛ.gif — анимация,\n"
@@ -58,6 +65,8 @@ void Help(std::ostream& o) {
          "        в окне (при 1000 фигура перескакивает).\n"
          "    --at K\n"
          "        Вместо анимации — доска после K полуходов, 0 — начальная позиция.\n"
+         "    --game N\n"
+         "        Какую партию файла PGN показать, с 1; по умолчанию первую.\n"
          "    --pictures ПАПКА\n"
          "        Откуда брать 19 картинок доски и фигур. Без него — из папки данных\n"
          "        установленной программы (../share/chessreplay рядом с командой), а если\n"
@@ -75,7 +84,9 @@ void Help(std::ostream& o) {
          "    0  запись воспроизведена до конца (с --at: картинка записана);\n"
          "    1  воспроизведение остановилось на неверно указанной фигуре, GIF записан\n"
          "       до нее;\n"
-         "    2  запись не читается или не расшифровывается, картинки не загружаются,\n"
+         "    2  запись не читается или не расшифровывается (в файле PGN: партии нет или\n"
+         "       в ней неверный ход — с номером партии, строкой и столбцом), картинки не\n"
+         "       загружаются,\n"
          "       неверные параметры, позиции K нет, результат не записывается или анимация\n"
          "       слишком велика (ее кадры заняли бы больше 256 МБ памяти; у партии из\n"
          "       40 ходов — около 12 МБ).\n";
@@ -96,6 +107,7 @@ struct Options {
     std::string Record, Output, Pictures;
     int Speed = kDefaultSpeed;
     std::optional<int64_t> At;
+    int Game = 0; // of a PGN file; 0: not given
 };
 
 constexpr std::string_view kStandardOutput = "-";
@@ -150,9 +162,10 @@ const char* FolderNote(const Options& o, const std::string& folder) {
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const Surroundings& around) {
-    std::optional<std::string> output, chosenFolder, speed, at;
+    std::optional<std::string> output, chosenFolder, speed, at, game;
     cli::Parser p;
     p.Value("-o", output);
+    p.Value("--game", game);
     p.Value("--speed", speed);
     p.Value("--at", at);
     p.Value("--pictures", chosenFolder);
@@ -181,6 +194,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return UsageError(err, "--at — число полуходов от 0, а не \"" + *at + "\"");
         o.At = *n;
     }
+    if (game) {
+        const auto n = Number(*game);
+        if (!n || *n < 1 || *n > std::numeric_limits<int>::max())
+            return UsageError(err, "--game — номер партии от 1, а не \"" + *game + "\"");
+        o.Game = static_cast<int>(*n);
+    }
     if (p.Operands.empty()) return UsageError(err, "не указан файл записи партии");
     if (p.Operands.size() > 1) return UsageError(err, "лишний аргумент " + p.Operands[1]);
     o.Record = p.Operands.front();
@@ -194,7 +213,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string bytes;
     if (!checkrecord::ReadRecordFile(o.Record, bytes, err)) return 2;
     chess::TGameState g;
-    if (!DecodeRecord(bytes, g)) {
+    if (checkrecord::IsPgn(o.Record, bytes)) {
+        if (!checkrecord::LoadPgnGame(o.Record, bytes, o.Game > 0 ? o.Game : 1, g, err)) return 2;
+    } else if (o.Game > 0) {
+        return UsageError(err,
+                          "--game выбирает партию файла PGN, а " + o.Record + " — запись партии");
+    } else if (!DecodeRecord(bytes, g)) {
         err << checkrecord::Diagnose(o.Record, bytes).Lines;
         return 2;
     }
