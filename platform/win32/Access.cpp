@@ -7,14 +7,16 @@
 #include <oleacc.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace platform::win32 {
 
 namespace {
 
-constexpr wchar_t kNameProp[] = L"ChessReplayAccName";
-constexpr wchar_t kDescriptionProp[] = L"ChessReplayAccDescription";
-constexpr wchar_t kTipsProp[] = L"ChessReplayTips";
+// The texts given to each window, and each form's tooltip window, kept in the process: a
+// window property would be a call into the window system at every look-up.
+std::unordered_map<::HWND, std::wstring> names, descriptions;
+std::unordered_map<::HWND, ::HWND> tipWindows;
 
 // UI Automation's LiveSetting property: with it a text's changes are read out.
 DEFINE_GUID(kLiveSetting, 0xc12bcd8e, 0x2a8e, 0x4950, 0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58,
@@ -32,11 +34,6 @@ IAccPropServices* Annotations() {
         return s;
     }();
     return services;
-}
-
-void Keep(::HWND hwnd, const wchar_t* prop, std::wstring_view text) {
-    delete static_cast<std::wstring*>(RemovePropW(hwnd, prop));
-    SetPropW(hwnd, prop, new std::wstring(text));
 }
 
 // Not in mingw-w64's import libraries, and missing before Windows 10 1709: looked up.
@@ -68,7 +65,7 @@ bool RaiseUiaNotification(::HWND form, std::wstring_view text) {
 } // namespace
 
 void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text) {
-    Keep(hwnd, description ? kDescriptionProp : kNameProp, text);
+    (description ? descriptions : names)[hwnd] = text;
     // A control that shows no text of its own is named by its window text as well, which
     // every screen reader reads, also where annotations are missing.
     if (!description && GetWindowTextLengthW(hwnd) == 0)
@@ -80,21 +77,20 @@ void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text) {
 }
 
 std::wstring AccessibleText(::HWND hwnd, bool description) {
-    const auto* kept = static_cast<const std::wstring*>(
-        GetPropW(hwnd, description ? kDescriptionProp : kNameProp));
-    return kept ? *kept : std::wstring();
+    const auto& kept = description ? descriptions : names;
+    const auto it = kept.find(hwnd);
+    return it != kept.end() ? it->second : std::wstring();
 }
 
 void SetToolTip(::HWND control, std::wstring_view text) {
     ::HWND form = GetAncestor(control, GA_ROOT);
-    auto tips = static_cast<::HWND>(GetPropW(form, kTipsProp));
+    ::HWND& tips = tipWindows[form];
     if (!tips) {
         // Owned by the form, which destroys it.
         tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!tips) return;
-        SetPropW(form, kTipsProp, tips);
         SendMessageW(tips, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
     }
     std::wstring copy(text);
@@ -109,9 +105,9 @@ void SetToolTip(::HWND control, std::wstring_view text) {
 }
 
 void ReleaseAccessibleTexts(::HWND hwnd) {
-    delete static_cast<std::wstring*>(RemovePropW(hwnd, kNameProp));
-    delete static_cast<std::wstring*>(RemovePropW(hwnd, kDescriptionProp));
-    RemovePropW(hwnd, kTipsProp);
+    names.erase(hwnd);
+    descriptions.erase(hwnd);
+    tipWindows.erase(hwnd);
 }
 
 void MarkLiveRegion(::HWND hwnd) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -20,7 +21,6 @@ constexpr int kFrameWidth = 8, kFrameHeight = 27;
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr wchar_t kFormClass[] = L"ChessReplayForm";
-constexpr wchar_t kTargetProp[] = L"ChessReplayTarget";
 
 struct ShortCut {
     WORD key;
@@ -65,13 +65,19 @@ public:
     ::HWND announcer = nullptr; // the live region screen readers hear
 };
 
+namespace {
+// Kept in the process: the form looks its children's targets up at every notification.
+std::unordered_map<::HWND, TMessageTarget*> targets;
+} // namespace
+
 void win32::SetMessageTarget(::HWND child, TMessageTarget* target) {
-    if (target) SetPropW(child, kTargetProp, target);
-    else RemovePropW(child, kTargetProp);
+    if (target) targets[child] = target;
+    else targets.erase(child);
 }
 
 TMessageTarget* win32::MessageTargetOf(::HWND child) {
-    return static_cast<TMessageTarget*>(GetPropW(child, kTargetProp));
+    const auto it = targets.find(child);
+    return it != targets.end() ? it->second : nullptr;
 }
 
 TControl* win32::ControlOf(::HWND hwnd) {
@@ -375,6 +381,7 @@ void TForm::Close() { PostMessageW(window_->hwnd, WM_CLOSE, 0, 0); }
 
 void TForm::Repaint() {
     // Paints now what is marked for painting (the pixels a drawing changed, a new caption).
+    PaintPictures(*this);
     RedrawWindow(window_->hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 

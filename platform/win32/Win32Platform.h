@@ -54,6 +54,8 @@ TMessageTarget* MessageTargetOf(::HWND child);
 // Messages of the program's own controls that reach the form: clicks and drawing of the
 // buttons; true when handled, with result set.
 bool HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// Paints at once what the form's pictures changed since they were last painted.
+void PaintPictures(const TForm& form);
 // Frees what a control's window carries besides itself (its picture).
 void ReleaseControlData(::HWND hwnd);
 
