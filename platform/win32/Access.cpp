@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::win32 {
 
@@ -23,17 +24,24 @@ DEFINE_GUID(kLiveSetting, 0xc12bcd8e, 0x2a8e, 0x4950, 0x8a, 0xe7, 0x36, 0x25, 0x
             0xeb);
 constexpr long kPolite = 1;
 
-// Null where the system has no annotation service (Wine has none).
-IAccPropServices* Annotations() {
-    static IAccPropServices* services = [] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        IAccPropServices* s = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IAccPropServices, reinterpret_cast<void**>(&s))))
-            s = nullptr;
-        return s;
-    }();
-    return services;
+// The annotation service, set up when a screen reader first asks for an object of the window
+// (WM_GETOBJECT): COM and the accessibility library cost start-up time, and without a
+// screen reader nothing reads them. Null until then, and where the system has none (Wine).
+IAccPropServices* annotations = nullptr;
+bool asked = false;
+std::vector<::HWND> liveRegions;
+
+void Annotate(IAccPropServices* s, ::HWND hwnd, bool description, const std::wstring& text) {
+    s->SetHwndPropStr(hwnd, OBJID_CLIENT, CHILDID_SELF,
+                      description ? PROPID_ACC_DESCRIPTION : PROPID_ACC_NAME, text.c_str());
+}
+
+void MarkLive(IAccPropServices* s, ::HWND hwnd) {
+    VARIANT polite;
+    VariantInit(&polite);
+    polite.vt = VT_I4;
+    polite.lVal = kPolite;
+    s->SetHwndProp(hwnd, OBJID_CLIENT, CHILDID_SELF, kLiveSetting, polite);
 }
 
 // Not in mingw-w64's import libraries, and missing before Windows 10 1709: looked up.
@@ -70,10 +78,20 @@ void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text) {
     // every screen reader reads, also where annotations are missing.
     if (!description && GetWindowTextLengthW(hwnd) == 0)
         SetWindowTextW(hwnd, std::wstring(text).c_str());
-    if (IAccPropServices* s = Annotations())
-        s->SetHwndPropStr(hwnd, OBJID_CLIENT, CHILDID_SELF,
-                          description ? PROPID_ACC_DESCRIPTION : PROPID_ACC_NAME,
-                          std::wstring(text).c_str());
+    if (annotations) Annotate(annotations, hwnd, description, std::wstring(text));
+}
+
+void ScreenReaderAsks() {
+    if (asked) return;
+    asked = true;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&annotations))))
+        annotations = nullptr;
+    if (!annotations) return;
+    for (const auto& [hwnd, text] : names) Annotate(annotations, hwnd, false, text);
+    for (const auto& [hwnd, text] : descriptions) Annotate(annotations, hwnd, true, text);
+    for (::HWND hwnd : liveRegions) MarkLive(annotations, hwnd);
 }
 
 std::wstring AccessibleText(::HWND hwnd, bool description) {
@@ -108,16 +126,12 @@ void ReleaseAccessibleTexts(::HWND hwnd) {
     names.erase(hwnd);
     descriptions.erase(hwnd);
     tipWindows.erase(hwnd);
+    std::erase(liveRegions, hwnd);
 }
 
 void MarkLiveRegion(::HWND hwnd) {
-    if (IAccPropServices* s = Annotations()) {
-        VARIANT polite;
-        VariantInit(&polite);
-        polite.vt = VT_I4;
-        polite.lVal = kPolite;
-        s->SetHwndProp(hwnd, OBJID_CLIENT, CHILDID_SELF, kLiveSetting, polite);
-    }
+    liveRegions.push_back(hwnd);
+    if (annotations) MarkLive(annotations, hwnd);
 }
 
 void AnnounceText(::HWND form, ::HWND live, std::wstring_view text) {

@@ -98,6 +98,7 @@ namespace {
 
 LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     TForm* form = FormOf(hwnd);
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     switch (msg) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -270,6 +271,7 @@ TForm::~TForm() {
     DeleteComponents();
     std::erase_if(forms, [this](const FormEntry& e) { return e.form == this; });
     ReleaseAccessibleTexts(window_->hwnd);
+    if (window_->announcer) ReleaseAccessibleTexts(window_->announcer);
     DestroyWindow(window_->hwnd);
     if (window_->icon) DestroyIcon(window_->icon);
 }
@@ -342,6 +344,7 @@ void TForm::Show() {
         after = h;
     }
     if (OnDropFiles) DragAcceptFiles(window_->hwnd, TRUE);
+    ApplyChangedGrids(); // shown as they are from the first paint
     FitOnScreen();
     ShowWindow(window_->hwnd, SW_SHOW);
     SetForegroundWindow(window_->hwnd);
@@ -381,6 +384,7 @@ void TForm::Close() { PostMessageW(window_->hwnd, WM_CLOSE, 0, 0); }
 
 void TForm::Repaint() {
     // Paints now what is marked for painting (the pixels a drawing changed, a new caption).
+    ApplyChangedGrids();
     PaintPictures(*this);
     RedrawWindow(window_->hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }

@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace platform {
@@ -13,34 +12,46 @@ using namespace win32;
 
 namespace {
 constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
+
+// A grid whose changes have not reached its list yet.
+class Unapplied {
+public:
+    virtual void Apply() = 0;
+
+protected:
+    ~Unapplied() = default;
+};
+std::vector<Unapplied*> unapplied;
 } // namespace
 
 // A report list view that asks for its texts (no copy of the cells): row 0 of the store
 // is its header, rows 1.. its items. The current cell is drawn marked. Changes reach the
-// list once per turn of the message loop, or before anything that needs it up to date: the
-// list lays itself out again at every change of its columns or item count, which costs far
-// more than the cells themselves (a record is written row by row).
-class TStringGrid::Model final : public TMessageTarget {
+// list once per turn of the message loop, before the window is shown or repainted, or before
+// anything that needs the list up to date: it lays itself out again at every change of its
+// columns, their widths or its item count, which costs far more than the cells themselves (a
+// record is written row by row, a window sets its grid up step by step).
+class TStringGrid::Model final : public TMessageTarget, private Unapplied {
 public:
     Model(TStringGrid& grid, Store& store) : grid_(grid), store_(store) {}
+    ~Model() override { std::erase(unapplied, static_cast<Unapplied*>(this)); }
 
     ::HWND List() const { return Hwnd(grid_.Native()); }
 
-    // The list brought up to date at the next turn of the message loop.
+    // The list brought up to date at the next turn of the message loop at the latest.
     void Changed() {
         if (pending_) return;
         pending_ = true;
         if (!Application) return Apply();
-        Application->Queue([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired()) Apply();
-        });
+        unapplied.push_back(this);
+        if (unapplied.size() == 1) Application->Queue(ApplyChangedGrids);
     }
 
     // Columns, header texts, widths and the item count as the store has them: only what
     // differs from what the list shows is sent.
-    void Apply() {
+    void Apply() override {
         if (!pending_) return;
         pending_ = false;
+        std::erase(unapplied, static_cast<Unapplied*>(this));
         ::HWND list = List();
         while (int(shown_.size()) > store_.Cols()) {
             ListView_DeleteColumn(list, int(shown_.size()) - 1);
@@ -66,11 +77,6 @@ public:
         if (items != ListView_GetItemCount(list))
             ListView_SetItemCountEx(list, items, LVSICF_NOSCROLL);
         InvalidateRect(list, nullptr, FALSE);
-    }
-
-    // A column's width set on the list itself.
-    void ShownWidth(int col, int width) {
-        if (col < int(shown_.size())) shown_[col].width = width;
     }
 
     bool HandleParentMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) override {
@@ -115,8 +121,11 @@ private:
     };
     std::vector<Column> shown_; // the columns as the list shows them
     bool pending_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(); // for the queued update
 };
+
+void win32::ApplyChangedGrids() {
+    while (!unapplied.empty()) unapplied.back()->Apply();
+}
 
 namespace {
 
@@ -136,7 +145,6 @@ TStringGrid::TStringGrid(TForm* owner)
     model_ = model.release();
     SetMessageTarget(Hwnd(native_), model_);
     model_->Changed();
-    model_->Apply();
 }
 
 TStringGrid::~TStringGrid() {
@@ -171,9 +179,7 @@ int TStringGrid::ColWidth(int col) const {
 void TStringGrid::SetColWidth(int col, int width) {
     if (col < 0 || col >= store_->Cols()) return;
     store_->widths[col] = width;
-    model_->Apply();
-    ListView_SetColumnWidth(Hwnd(native_), col, width);
-    model_->ShownWidth(col, width);
+    model_->Changed();
 }
 
 std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }

@@ -196,10 +196,12 @@ LRESULT CALLBACK ImageProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1; // painted whole in WM_PAINT: no flicker
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK PanelProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -260,6 +262,7 @@ bool Inside(::HWND hwnd, LPARAM lp) {
 LRESULT CALLBACK SpeedButtonProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     const auto known = classProcs.find(hwnd);
     const WNDPROC base = known != classProcs.end() ? known->second : DefWindowProcW;
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     switch (msg) {
     case WM_SETFOCUS:
         if (wp && IsWindow(reinterpret_cast<::HWND>(wp))) {

@@ -54,6 +54,8 @@ TMessageTarget* MessageTargetOf(::HWND child);
 // Messages of the program's own controls that reach the form: clicks and drawing of the
 // buttons; true when handled, with result set.
 bool HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// Brings every grid's list up to date with what was written into the grid.
+void ApplyChangedGrids();
 // Paints at once what the form's pictures changed since they were last painted.
 void PaintPictures(const TForm& form);
 // Frees what a control's window carries besides itself (its picture).
@@ -64,6 +66,9 @@ void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text);
 std::wstring AccessibleText(::HWND hwnd, bool description);
 void SetToolTip(::HWND control, std::wstring_view text);
 void ReleaseAccessibleTexts(::HWND hwnd);
+// A screen reader asked a window of the program for its accessible object (WM_GETOBJECT):
+// the texts given so far go to the system's annotation service, set up now.
+void ScreenReaderAsks();
 // A window whose text changes are read out; announcements set its text.
 void MarkLiveRegion(::HWND hwnd);
 void AnnounceText(::HWND form, ::HWND live, std::wstring_view text);
