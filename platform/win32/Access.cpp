@@ -37,8 +37,7 @@ void Annotate(IAccPropServices* s, ::HWND hwnd, bool description, const std::wst
 }
 
 void MarkLive(IAccPropServices* s, ::HWND hwnd) {
-    VARIANT polite;
-    VariantInit(&polite);
+    VARIANT polite{};
     polite.vt = VT_I4;
     polite.lVal = kPolite;
     s->SetHwndProp(hwnd, OBJID_CLIENT, CHILDID_SELF, kLiveSetting, polite);
@@ -48,24 +47,27 @@ void MarkLive(IAccPropServices* s, ::HWND hwnd) {
 using HostProvider = HRESULT(WINAPI*)(::HWND, IUnknown**);
 using RaiseNotification = HRESULT(WINAPI*)(IUnknown*, int kind, int processing, BSTR text,
                                            BSTR activity);
-template <class F> F Uia(const char* name) {
-    static HMODULE dll = LoadLibraryW(L"uiautomationcore.dll");
-    return dll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
-}
 
 bool RaiseUiaNotification(::HWND form, std::wstring_view text) {
-    static const auto host = Uia<HostProvider>("UiaHostProviderFromHwnd");
-    static const auto raise = Uia<RaiseNotification>("UiaRaiseNotificationEvent");
-    if (!host || !raise) return false;
+    static const auto host =
+        SystemFunction<HostProvider>(L"uiautomationcore.dll", "UiaHostProviderFromHwnd");
+    static const auto raise =
+        SystemFunction<RaiseNotification>(L"uiautomationcore.dll", "UiaRaiseNotificationEvent");
+    static const auto allocate =
+        SystemFunction<decltype(&SysAllocStringLen)>(L"oleaut32.dll", "SysAllocStringLen");
+    static const auto release =
+        SystemFunction<decltype(&SysFreeString)>(L"oleaut32.dll", "SysFreeString");
+    if (!host || !raise || !allocate || !release) return false;
     IUnknown* provider = nullptr;
     if (FAILED(host(form, &provider)) || !provider) return false;
-    BSTR said = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    BSTR activity = SysAllocString(L"chessreplay.halfmove");
+    BSTR said = allocate(text.data(), static_cast<UINT>(text.size()));
+    constexpr std::wstring_view kActivity = L"chessreplay.halfmove";
+    BSTR activity = allocate(kActivity.data(), static_cast<UINT>(kActivity.size()));
     // NotificationKind_Other; NotificationProcessing_MostRecent: during replay only the
     // newest half-move waits to be read.
     const HRESULT hr = raise(provider, 4, 3, said, activity);
-    SysFreeString(said);
-    SysFreeString(activity);
+    release(said);
+    release(activity);
     provider->Release();
     return SUCCEEDED(hr);
 }
@@ -81,12 +83,20 @@ void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text) {
     if (annotations) Annotate(annotations, hwnd, description, std::wstring(text));
 }
 
+void InitializeCom() {
+    static const auto initialize =
+        SystemFunction<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+    if (initialize) initialize(nullptr, COINIT_APARTMENTTHREADED);
+}
+
 void ScreenReaderAsks() {
     if (asked) return;
     asked = true;
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IAccPropServices, reinterpret_cast<void**>(&annotations))))
+    InitializeCom();
+    static const auto create =
+        SystemFunction<decltype(&CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+    if (!create || FAILED(create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IAccPropServices, reinterpret_cast<void**>(&annotations))))
         annotations = nullptr;
     if (!annotations) return;
     for (const auto& [hwnd, text] : names) Annotate(annotations, hwnd, false, text);
@@ -100,7 +110,9 @@ std::wstring AccessibleText(::HWND hwnd, bool description) {
     return it != kept.end() ? it->second : std::wstring();
 }
 
-void SetToolTip(::HWND control, std::wstring_view text) {
+namespace {
+
+void AddToolTip(::HWND control, std::wstring_view text) {
     ::HWND form = GetAncestor(control, GA_ROOT);
     ::HWND& tips = tipWindows[form];
     if (!tips) {
@@ -122,11 +134,30 @@ void SetToolTip(::HWND control, std::wstring_view text) {
     SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+// Tooltips come into being at the next turn of the message loop, after a new window's first
+// paint: nothing of them shows before the mouse rests on a control.
+std::vector<std::pair<::HWND, std::wstring>> tipsToAdd;
+
+void AddToolTips() {
+    for (const auto& [control, text] : tipsToAdd) AddToolTip(control, text);
+    tipsToAdd.clear();
+}
+
+} // namespace
+
+void SetToolTip(::HWND control, std::wstring_view text) {
+    if (!Application) return AddToolTip(control, text);
+    std::erase_if(tipsToAdd, [control](const auto& t) { return t.first == control; });
+    tipsToAdd.emplace_back(control, text);
+    if (tipsToAdd.size() == 1) Application->Queue(AddToolTips);
+}
+
 void ReleaseAccessibleTexts(::HWND hwnd) {
     names.erase(hwnd);
     descriptions.erase(hwnd);
     tipWindows.erase(hwnd);
     std::erase(liveRegions, hwnd);
+    std::erase_if(tipsToAdd, [hwnd](const auto& t) { return t.first == hwnd; });
 }
 
 void MarkLiveRegion(::HWND hwnd) {

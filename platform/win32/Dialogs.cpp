@@ -2,7 +2,6 @@
 #include "Win32Platform.h"
 
 #include <commdlg.h>
-#include <objbase.h>
 
 #include <vector>
 
@@ -16,8 +15,7 @@ namespace {
 // printing library it brings along would be set up at every start, before the window shows.
 using OpenFileName = BOOL(WINAPI*)(OPENFILENAMEW*);
 OpenFileName DialogFunction() {
-    static const auto open = reinterpret_cast<OpenFileName>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comdlg32.dll"), "GetOpenFileNameW")));
+    static const auto open = SystemFunction<OpenFileName>(L"comdlg32.dll", "GetOpenFileNameW");
     return open;
 }
 
@@ -58,7 +56,7 @@ bool TOpenDialog::Execute() {
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     // The folder view is the shell's, which wants COM in this thread (a single-threaded
     // apartment, as a window program has).
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    InitializeCom();
     const OpenFileName open = DialogFunction();
     // The dialog runs a loop of its own; the timer's ticks go on inside it.
     if (!open || !open(&ofn)) return false;

@@ -31,6 +31,18 @@ int Scaled(int layout);
 int Unscaled(int screen);
 bool IsScaled();
 
+// A function of a system library loaded when first needed: linked to the program, the library
+// (with those it brings along) would be loaded and set up at every start, before the window
+// shows. Null where the system lacks it.
+template <class F> F SystemFunction(const wchar_t* library, const char* name) {
+    HMODULE dll = LoadLibraryW(library);
+    return dll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+}
+
+// COM in this thread, as a window program has it (a single-threaded apartment): for the file
+// dialog's folder view and the screen readers' services, which set it up when first needed.
+void InitializeCom();
+
 // The window's font, which every control gets (without it Windows draws the bold System font).
 HFONT WindowFont();
 
