@@ -201,18 +201,11 @@ bool win32::PreviewKey(const MSG& msg) {
     return k == 0;
 }
 
-TControl::TControl(TForm* owner, TNativeControl* native) : owner_(owner), native_(native) {
-    SetWindowLongPtrW(Hwnd(native), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (!owner) return;
-    owner->AddControl(this);
-    owner->AddComponent(this);
+void TControl::AttachNative() {
+    SetWindowLongPtrW(Hwnd(native_), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-TControl::~TControl() {
-    if (owner_) {
-        owner_->RemoveControl(this);
-        owner_->RemoveComponent(this);
-    }
+void TControl::DestroyNative() {
     if (::HWND h = Hwnd(native_)) {
         SetWindowLongPtrW(h, GWLP_USERDATA, 0);
         ReleaseControlData(h);
@@ -247,7 +240,6 @@ int TControl::Height() const {
 }
 bool TControl::Enabled() const { return IsWindowEnabled(Hwnd(native_)); }
 void TControl::SetEnabled(bool enabled) { EnableWindow(Hwnd(native_), enabled); }
-void TControl::SetTabOrder(int order) { tabOrder_ = order; }
 bool TControl::Focused() const {
     ::HWND focus = GetFocus();
     return focus && (focus == Hwnd(native_) || IsChild(Hwnd(native_), focus));

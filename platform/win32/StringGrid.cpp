@@ -152,42 +152,8 @@ TStringGrid::~TStringGrid() {
     delete model_;
 }
 
-int TStringGrid::ColCount() const { return store_->Cols(); }
-int TStringGrid::RowCount() const { return store_->Rows(); }
-
-void TStringGrid::SetColCount(int cols) {
-    store_->SetColumns(cols);
-    model_->Changed();
-}
-
-void TStringGrid::SetRowCount(int rows) {
-    store_->SetRows(std::max(rows, 1));
-    model_->Changed();
-}
-
-void TStringGrid::SetDefaultColWidth(int width) {
-    // The new default replaces every column's own width.
-    store_->defaultWidth = width;
-    std::fill(store_->widths.begin(), store_->widths.end(), width);
-    model_->Changed();
-}
-
-int TStringGrid::ColWidth(int col) const {
-    return col >= 0 && col < store_->Cols() ? store_->widths[col] : store_->defaultWidth;
-}
-
-void TStringGrid::SetColWidth(int col, int width) {
-    if (col < 0 || col >= store_->Cols()) return;
-    store_->widths[col] = width;
-    model_->Changed();
-}
-
-std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
-
-void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
-    store_->SetCell(col, row, cp1251);
-    model_->Changed();
-}
+void TStringGrid::Changed() { model_->Changed(); }
+void TStringGrid::WidthsChanged() { model_->Changed(); }
 
 bool TStringGrid::Enabled() const { return enabled_; }
 
