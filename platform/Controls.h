@@ -57,6 +57,11 @@ protected:
     TForm* owner_;
     TNativeControl* native_;
     int tabOrder_ = -1;
+
+private:
+    // The back end's part: the native control tied to this one and put in its form, and gone.
+    void AttachNative();
+    void DestroyNative();
 };
 
 // The top-level window. Its components are created as its children and, as
@@ -162,6 +167,9 @@ public:
     int TopRow() const;
 
 private:
+    // The back end's view brought up to date with the store: its cells and sizes, its widths.
+    void Changed();
+    void WidthsChanged();
     void ShowCurrentCell();
     class Store;
     class Model;
@@ -243,6 +251,10 @@ public:
     TNotifyEvent OnTimer;
 
 private:
+    void Restart(); // the back end's timer set to the interval and state
+    TForm* owner_;
+    int interval_ = 1000;
+    bool enabled_ = true;
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

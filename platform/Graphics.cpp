@@ -308,6 +308,25 @@ Span Clip(const TRect& dest, const TRect& source, const TBitmap& to, const TBitm
     return c;
 }
 
+// Whether n bytes are the same, compared a word at a time: the C runtime's memcmp is a plain
+// byte loop on some systems (Wine's), and an animation frame compares a whole board.
+bool SameBytes(const uint8_t* a, const uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint64_t diff = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i + k, 8);
+            std::memcpy(&y, b + i + k, 8);
+            diff |= x ^ y;
+        }
+        if (diff) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 } // namespace
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
@@ -342,7 +361,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
         for (int64_t row = 0; row < h; ++row) {
             uint8_t* d = dBase + (dy + row) * dStride;
             const uint8_t* s = sBase + (sy + row) * sStride;
-            if (std::memcmp(d, s, std::size_t(dStride)) == 0) continue;
+            if (SameBytes(d, s, std::size_t(dStride))) continue;
             std::memcpy(d, s, std::size_t(dStride));
             if (first < 0) first = row;
             last = row;

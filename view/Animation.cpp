@@ -33,7 +33,9 @@ void DrawFrame(TBitmap& board, TBitmap& saved, TPictureSet& set,
 void RunFrames(TBitmap& board, int width, int height, TPictureSet& set,
                std::span<const MovingPiece> pieces, int pauseMs,
                const std::function<void()>& show) {
-    TBitmap saved;
+    // Kept from slide to slide: a slide then allocates nothing, and copies in only the rows
+    // of the board that changed since the last one.
+    thread_local TBitmap saved;
     saved.SetSize(width, height);
     const TRect all{0, 0, width, height};
     saved.Canvas().CopyMode = platform::SRCCOPY;

@@ -31,23 +31,15 @@ namespace {
 constexpr int kFrameWidth = 8, kFrameHeight = 27;
 } // namespace
 
-TControl::TControl(TForm* owner, TNativeControl* native) : owner_(owner), native_(native) {
-    if (!owner) return;
-    QWidget* widget = WidgetOf(native);
-    QWidget* parent = WidgetOf(*owner);
+void TControl::AttachNative() {
+    if (!owner_) return;
+    QWidget* widget = WidgetOf(native_);
+    QWidget* parent = WidgetOf(*owner_);
     widget->setParent(parent);
     if (parent->isVisible()) widget->show(); // setParent hides a widget
-    owner->AddControl(this);
-    owner->AddComponent(this);
 }
 
-TControl::~TControl() {
-    if (owner_) {
-        owner_->RemoveControl(this);
-        owner_->RemoveComponent(this);
-    }
-    delete WidgetOf(native_);
-}
+void TControl::DestroyNative() { delete WidgetOf(native_); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     WidgetOf(native_)->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
@@ -58,7 +50,6 @@ int TControl::Width() const { return WidgetOf(native_)->width(); }
 int TControl::Height() const { return WidgetOf(native_)->height(); }
 bool TControl::Enabled() const { return WidgetOf(native_)->isEnabled(); }
 void TControl::SetEnabled(bool enabled) { WidgetOf(native_)->setEnabled(enabled); }
-void TControl::SetTabOrder(int order) { tabOrder_ = order; }
 bool TControl::Focused() const { return WidgetOf(native_)->hasFocus(); }
 void TControl::SetAccessibleName(std::string_view cp1251) {
     WidgetOf(native_)->setAccessibleName(ToQString(cp1251));

@@ -47,12 +47,14 @@ protected:
         if (steps != 0) SetValue(int64_t{Value()} + (steps > 0 ? 1 : -1));
     }
 
+    // A step stops only at a bound; from beyond one, either step lands on the nearer bound,
+    // as on Windows.
     StepEnabled stepEnabled() const override {
         if (min == max) return StepUpEnabled | StepDownEnabled;
         const int v = Value();
         StepEnabled e = StepNone;
-        if (v < max) e |= StepUpEnabled;
-        if (v > min) e |= StepDownEnabled;
+        if (v != max) e |= StepUpEnabled;
+        if (v != min) e |= StepDownEnabled;
         return e;
     }
 

@@ -129,43 +129,16 @@ TStringGrid::~TStringGrid() {
     native_ = nullptr;
 }
 
-int TStringGrid::ColCount() const { return store_->Cols(); }
-int TStringGrid::RowCount() const { return store_->Rows(); }
-
-void TStringGrid::SetColCount(int cols) {
-    store_->SetColumns(cols);
+void TStringGrid::Changed() {
     if (native_) model_->Schedule();
 }
 
-void TStringGrid::SetRowCount(int rows) {
-    store_->SetRows(std::max(rows, 1));
-    if (native_) model_->Schedule();
-}
-
-void TStringGrid::SetDefaultColWidth(int width) {
-    // As on Windows, the new default replaces every column's own width.
-    store_->defaultWidth = width;
-    std::fill(store_->widths.begin(), store_->widths.end(), width);
+void TStringGrid::WidthsChanged() {
     if (!WidgetOf(native_)) return;
-    static_cast<QTableView*>(WidgetOf(native_))->horizontalHeader()->setDefaultSectionSize(width);
+    static_cast<QTableView*>(WidgetOf(native_))
+        ->horizontalHeader()
+        ->setDefaultSectionSize(store_->defaultWidth);
     model_->ApplyWidths();
-}
-
-int TStringGrid::ColWidth(int col) const {
-    return col >= 0 && col < store_->Cols() ? store_->widths[col] : store_->defaultWidth;
-}
-
-void TStringGrid::SetColWidth(int col, int width) {
-    if (col < 0 || col >= store_->Cols()) return;
-    store_->widths[col] = width;
-    if (native_) model_->ApplyWidths();
-}
-
-std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
-
-void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
-    store_->SetCell(col, row, cp1251);
-    if (native_) model_->Schedule();
 }
 
 bool TStringGrid::Enabled() const { return enabled_; }

@@ -16,21 +16,11 @@ const QEvent::Type kTickEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 // while input keeps arriving, and only then handed to OnTimer, once.
 class TTimer::Impl : public QObject {
 public:
-    Impl(TTimer* timer, TForm* form) : form_(form), owner_(timer) {
-        timer_.setInterval(1000);
+    explicit Impl(TTimer* timer) : owner_(timer) {
         connect(&timer_, &QTimer::timeout, this, [this] { Due(); });
-        Update();
     }
 
-    // As on Windows, a zero interval stops the ticks but leaves the timer enabled.
-    void Update() {
-        if (enabled_ && timer_.interval() > 0) timer_.start();
-        else timer_.stop();
-    }
-
-    TForm* form_;
     QTimer timer_;
-    bool enabled_ = true;
 
 protected:
     bool event(QEvent* event) override {
@@ -44,7 +34,8 @@ protected:
         pending_ = false;
         // A tick stopped meanwhile is dropped; the handler may open loops of its
         // own, in which further ticks arrive, since pending_ is already clear.
-        if (enabled_ && owner_->OnTimer) detail::Guarded([this] { owner_->OnTimer(owner_); });
+        if (owner_->Enabled() && owner_->OnTimer)
+            detail::Guarded([this] { owner_->OnTimer(owner_); });
         return true;
     }
 
@@ -63,29 +54,20 @@ private:
     uint64_t inputSeen_ = 0;
 };
 
-TTimer::TTimer(TForm* owner) : impl_(std::make_unique<Impl>(this, owner)) {
+TTimer::TTimer(TForm* owner) : owner_(owner), impl_(std::make_unique<Impl>(this)) {
+    Restart();
     if (owner) owner->AddComponent(this);
 }
 
 TTimer::~TTimer() {
-    if (impl_->form_) impl_->form_->RemoveComponent(this);
+    if (owner_) owner_->RemoveComponent(this);
 }
 
-void TTimer::SetInterval(int ms) {
-    ms = std::max(ms, 0);
-    if (ms == impl_->timer_.interval()) return; // an unchanged setting does not restart the count
-    impl_->timer_.setInterval(ms);
-    impl_->Update();
+// As on Windows, a zero interval stops the ticks but leaves the timer enabled.
+void TTimer::Restart() {
+    impl_->timer_.setInterval(interval_);
+    if (enabled_ && interval_ > 0) impl_->timer_.start();
+    else impl_->timer_.stop();
 }
-
-int TTimer::Interval() const { return impl_->timer_.interval(); }
-
-void TTimer::SetEnabled(bool enabled) {
-    if (enabled == impl_->enabled_) return;
-    impl_->enabled_ = enabled;
-    impl_->Update();
-}
-
-bool TTimer::Enabled() const { return impl_->enabled_; }
 
 } // namespace platform

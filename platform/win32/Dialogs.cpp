@@ -9,6 +9,18 @@ namespace platform {
 
 using namespace win32;
 
+namespace {
+
+// The dialog's library, loaded with the first dialog: linked to the program, it and the
+// printing library it brings along would be set up at every start, before the window shows.
+using OpenFileName = BOOL(WINAPI*)(OPENFILENAMEW*);
+OpenFileName DialogFunction() {
+    static const auto open = SystemFunction<OpenFileName>(L"comdlg32.dll", "GetOpenFileNameW");
+    return open;
+}
+
+} // namespace
+
 TOpenDialog::TOpenDialog(TForm* owner) : owner_(owner) {
     if (owner) owner->AddComponent(this);
 }
@@ -42,8 +54,12 @@ bool TOpenDialog::Execute() {
     ofn.lpstrInitialDir = folder.c_str();
     // A typed name need not exist; the working folder stays as it is.
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    // The folder view is the shell's, which wants COM in this thread (a single-threaded
+    // apartment, as a window program has).
+    InitializeCom();
+    const OpenFileName open = DialogFunction();
     // The dialog runs a loop of its own; the timer's ticks go on inside it.
-    if (!GetOpenFileNameW(&ofn)) return false;
+    if (!open || !open(&ofn)) return false;
     SetFileName(Utf8OfWide(path.data()));
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -20,7 +21,6 @@ constexpr int kFrameWidth = 8, kFrameHeight = 27;
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr wchar_t kFormClass[] = L"ChessReplayForm";
-constexpr wchar_t kTargetProp[] = L"ChessReplayTarget";
 
 struct ShortCut {
     WORD key;
@@ -65,13 +65,19 @@ public:
     ::HWND announcer = nullptr; // the live region screen readers hear
 };
 
+namespace {
+// Kept in the process: the form looks its children's targets up at every notification.
+std::unordered_map<::HWND, TMessageTarget*> targets;
+} // namespace
+
 void win32::SetMessageTarget(::HWND child, TMessageTarget* target) {
-    if (target) SetPropW(child, kTargetProp, target);
-    else RemovePropW(child, kTargetProp);
+    if (target) targets[child] = target;
+    else targets.erase(child);
 }
 
 TMessageTarget* win32::MessageTargetOf(::HWND child) {
-    return static_cast<TMessageTarget*>(GetPropW(child, kTargetProp));
+    const auto it = targets.find(child);
+    return it != targets.end() ? it->second : nullptr;
 }
 
 TControl* win32::ControlOf(::HWND hwnd) {
@@ -92,6 +98,7 @@ namespace {
 
 LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     TForm* form = FormOf(hwnd);
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     switch (msg) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -194,18 +201,11 @@ bool win32::PreviewKey(const MSG& msg) {
     return k == 0;
 }
 
-TControl::TControl(TForm* owner, TNativeControl* native) : owner_(owner), native_(native) {
-    SetWindowLongPtrW(Hwnd(native), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (!owner) return;
-    owner->AddControl(this);
-    owner->AddComponent(this);
+void TControl::AttachNative() {
+    SetWindowLongPtrW(Hwnd(native_), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-TControl::~TControl() {
-    if (owner_) {
-        owner_->RemoveControl(this);
-        owner_->RemoveComponent(this);
-    }
+void TControl::DestroyNative() {
     if (::HWND h = Hwnd(native_)) {
         SetWindowLongPtrW(h, GWLP_USERDATA, 0);
         ReleaseControlData(h);
@@ -240,7 +240,6 @@ int TControl::Height() const {
 }
 bool TControl::Enabled() const { return IsWindowEnabled(Hwnd(native_)); }
 void TControl::SetEnabled(bool enabled) { EnableWindow(Hwnd(native_), enabled); }
-void TControl::SetTabOrder(int order) { tabOrder_ = order; }
 bool TControl::Focused() const {
     ::HWND focus = GetFocus();
     return focus && (focus == Hwnd(native_) || IsChild(Hwnd(native_), focus));
@@ -264,6 +263,7 @@ TForm::~TForm() {
     DeleteComponents();
     std::erase_if(forms, [this](const FormEntry& e) { return e.form == this; });
     ReleaseAccessibleTexts(window_->hwnd);
+    if (window_->announcer) ReleaseAccessibleTexts(window_->announcer);
     DestroyWindow(window_->hwnd);
     if (window_->icon) DestroyIcon(window_->icon);
 }
@@ -336,6 +336,7 @@ void TForm::Show() {
         after = h;
     }
     if (OnDropFiles) DragAcceptFiles(window_->hwnd, TRUE);
+    ApplyChangedGrids(); // shown as they are from the first paint
     FitOnScreen();
     ShowWindow(window_->hwnd, SW_SHOW);
     SetForegroundWindow(window_->hwnd);
@@ -375,6 +376,8 @@ void TForm::Close() { PostMessageW(window_->hwnd, WM_CLOSE, 0, 0); }
 
 void TForm::Repaint() {
     // Paints now what is marked for painting (the pixels a drawing changed, a new caption).
+    ApplyChangedGrids();
+    PaintPictures(*this);
     RedrawWindow(window_->hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 

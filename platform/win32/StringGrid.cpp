@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -11,31 +12,66 @@ using namespace win32;
 
 namespace {
 constexpr std::size_t kShownBytes = 256; // a cell wider than the grid needs no more
+
+// A grid whose changes have not reached its list yet.
+class Unapplied {
+public:
+    virtual void Apply() = 0;
+
+protected:
+    ~Unapplied() = default;
+};
+std::vector<Unapplied*> unapplied;
 } // namespace
 
 // A report list view that asks for its texts (no copy of the cells): row 0 of the store
-// is its header, rows 1.. its items. The current cell is drawn marked.
-class TStringGrid::Model final : public TMessageTarget {
+// is its header, rows 1.. its items. The current cell is drawn marked. Changes reach the
+// list once per turn of the message loop, before the window is shown or repainted, or before
+// anything that needs the list up to date: it lays itself out again at every change of its
+// columns, their widths or its item count, which costs far more than the cells themselves (a
+// record is written row by row, a window sets its grid up step by step).
+class TStringGrid::Model final : public TMessageTarget, private Unapplied {
 public:
     Model(TStringGrid& grid, Store& store) : grid_(grid), store_(store) {}
+    ~Model() override { std::erase(unapplied, static_cast<Unapplied*>(this)); }
 
     ::HWND List() const { return Hwnd(grid_.Native()); }
 
-    // Columns, header texts, widths and the item count as the store has them.
-    void Apply() {
+    // The list brought up to date at the next turn of the message loop at the latest.
+    void Changed() {
+        if (pending_) return;
+        pending_ = true;
+        if (!Application) return Apply();
+        unapplied.push_back(this);
+        if (unapplied.size() == 1) Application->Queue(ApplyChangedGrids);
+    }
+
+    // Columns, header texts, widths and the item count as the store has them: only what
+    // differs from what the list shows is sent.
+    void Apply() override {
+        if (!pending_) return;
+        pending_ = false;
+        std::erase(unapplied, static_cast<Unapplied*>(this));
         ::HWND list = List();
-        auto header = reinterpret_cast<::HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-        int shown = header ? Header_GetItemCount(header) : 0;
-        while (shown > store_.Cols()) ListView_DeleteColumn(list, --shown);
+        while (int(shown_.size()) > store_.Cols()) {
+            ListView_DeleteColumn(list, int(shown_.size()) - 1);
+            shown_.pop_back();
+        }
         for (int c = 0; c < store_.Cols(); ++c) {
-            std::wstring text = Wide(store_.Cell(c, 0).substr(0, kShownBytes));
+            Column want{Wide(store_.Cell(c, 0).substr(0, kShownBytes)), Scaled(store_.widths[c])};
+            if (c < int(shown_.size()) && shown_[c] == want) continue;
             LVCOLUMNW col{};
             col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-            col.pszText = text.data();
-            col.cx = Scaled(store_.widths[c]);
+            col.pszText = want.text.data();
+            col.cx = want.width;
             col.iSubItem = c;
-            if (c < shown) ListView_SetColumn(list, c, &col);
-            else ListView_InsertColumn(list, c, &col);
+            if (c < int(shown_.size())) {
+                ListView_SetColumn(list, c, &col);
+                shown_[c] = std::move(want);
+            } else {
+                ListView_InsertColumn(list, c, &col);
+                shown_.push_back(std::move(want));
+            }
         }
         const int items = std::max(store_.Rows() - 1, 0);
         if (items != ListView_GetItemCount(list))
@@ -78,7 +114,18 @@ private:
     TStringGrid& grid_;
     Store& store_;
     std::wstring text_; // the text last handed out; the list copies it
+    struct Column {
+        std::wstring text;
+        int width;
+        bool operator==(const Column&) const = default;
+    };
+    std::vector<Column> shown_; // the columns as the list shows them
+    bool pending_ = false;
 };
+
+void win32::ApplyChangedGrids() {
+    while (!unapplied.empty()) unapplied.back()->Apply();
+}
 
 namespace {
 
@@ -97,7 +144,7 @@ TStringGrid::TStringGrid(TForm* owner)
     auto model = std::make_unique<Model>(*this, *store_);
     model_ = model.release();
     SetMessageTarget(Hwnd(native_), model_);
-    model_->Apply();
+    model_->Changed();
 }
 
 TStringGrid::~TStringGrid() {
@@ -105,49 +152,15 @@ TStringGrid::~TStringGrid() {
     delete model_;
 }
 
-int TStringGrid::ColCount() const { return store_->Cols(); }
-int TStringGrid::RowCount() const { return store_->Rows(); }
-
-void TStringGrid::SetColCount(int cols) {
-    store_->SetColumns(cols);
-    model_->Apply();
-}
-
-void TStringGrid::SetRowCount(int rows) {
-    store_->SetRows(std::max(rows, 1));
-    model_->Apply();
-}
-
-void TStringGrid::SetDefaultColWidth(int width) {
-    // The new default replaces every column's own width.
-    store_->defaultWidth = width;
-    std::fill(store_->widths.begin(), store_->widths.end(), width);
-    model_->Apply();
-}
-
-int TStringGrid::ColWidth(int col) const {
-    return col >= 0 && col < store_->Cols() ? store_->widths[col] : store_->defaultWidth;
-}
-
-void TStringGrid::SetColWidth(int col, int width) {
-    if (col < 0 || col >= store_->Cols()) return;
-    store_->widths[col] = width;
-    ListView_SetColumnWidth(Hwnd(native_), col, width);
-}
-
-std::string_view TStringGrid::Cell(int col, int row) const { return store_->Cell(col, row); }
-
-void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
-    store_->SetCell(col, row, cp1251);
-    if (row == 0) model_->Apply();
-    else ListView_RedrawItems(Hwnd(native_), row - 1, row - 1);
-}
+void TStringGrid::Changed() { model_->Changed(); }
+void TStringGrid::WidthsChanged() { model_->Changed(); }
 
 bool TStringGrid::Enabled() const { return enabled_; }
 
 void TStringGrid::SetCurrentCell(int col, int row) {
     if (row < 1) col = row = 0;
     if (col == currentCol_ && row == currentRow_) return;
+    model_->Apply();
     const int before = currentRow_;
     currentCol_ = col;
     currentRow_ = row;
@@ -157,6 +170,7 @@ void TStringGrid::SetCurrentCell(int col, int row) {
 }
 
 void TStringGrid::ShowCurrentCell() {
+    model_->Apply();
     ::HWND list = Hwnd(native_);
     if (currentRow_ < 1 || currentRow_ > ListView_GetItemCount(list)) {
         ListView_EnsureVisible(list, 0, FALSE);
@@ -166,7 +180,10 @@ void TStringGrid::ShowCurrentCell() {
     ListView_EnsureVisible(list, currentRow_ - 1, FALSE);
 }
 
-int TStringGrid::TopRow() const { return ListView_GetTopIndex(Hwnd(native_)) + 1; }
+int TStringGrid::TopRow() const {
+    model_->Apply();
+    return ListView_GetTopIndex(Hwnd(native_)) + 1;
+}
 
 void TStringGrid::SetEnabled(bool enabled) {
     enabled_ = enabled;

@@ -11,20 +11,16 @@ using namespace win32;
 // once, and every message loop (boxes, dialogs) dispatches it.
 class TTimer::Impl {
 public:
-    Impl(TTimer* timer, TForm* form) : form_(form), owner_(timer) {}
+    explicit Impl(TTimer* timer) : owner_(timer) {}
     ~Impl() { Stop(); }
 
     void Update() {
         Stop();
-        if (enabled_ && interval_ > 0) {
-            id_ = SetTimer(nullptr, 0, static_cast<UINT>(interval_), Tick);
+        if (owner_->Enabled() && owner_->Interval() > 0) {
+            id_ = SetTimer(nullptr, 0, static_cast<UINT>(owner_->Interval()), Tick);
             if (id_) Running()[id_] = this;
         }
     }
-
-    TForm* form_;
-    int interval_ = 1000;
-    bool enabled_ = true;
 
 private:
     static std::map<UINT_PTR, Impl*>& Running() {
@@ -50,30 +46,15 @@ private:
     UINT_PTR id_ = 0;
 };
 
-TTimer::TTimer(TForm* owner) : impl_(std::make_unique<Impl>(this, owner)) {
+TTimer::TTimer(TForm* owner) : owner_(owner), impl_(std::make_unique<Impl>(this)) {
     if (owner) owner->AddComponent(this);
-    impl_->Update();
+    Restart();
 }
 
 TTimer::~TTimer() {
-    if (impl_->form_) impl_->form_->RemoveComponent(this);
+    if (owner_) owner_->RemoveComponent(this);
 }
 
-void TTimer::SetInterval(int ms) {
-    ms = std::max(ms, 0);
-    if (ms == impl_->interval_) return; // an unchanged setting does not restart the count
-    impl_->interval_ = ms;
-    impl_->Update();
-}
-
-int TTimer::Interval() const { return impl_->interval_; }
-
-void TTimer::SetEnabled(bool enabled) {
-    if (enabled == impl_->enabled_) return;
-    impl_->enabled_ = enabled;
-    impl_->Update();
-}
-
-bool TTimer::Enabled() const { return impl_->enabled_; }
+void TTimer::Restart() { impl_->Update(); }
 
 } // namespace platform

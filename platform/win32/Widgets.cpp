@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr wchar_t kImageClass[] = L"ChessReplayImage";
 constexpr wchar_t kPanelClass[] = L"ChessReplayPanel";
-constexpr wchar_t kGlyphProp[] = L"ChessReplayGlyph";
 
 // A button picture; its bottom-left pixel's colour shows the button face.
 struct Glyph {
@@ -64,14 +64,21 @@ void DrawGlyph(HDC dc, const Glyph& g, int x, int y, bool enabled) {
     Blit(dc, x, y, g.width, g.height, shown.data());
 }
 
-const Glyph* GlyphOf(::HWND h) { return static_cast<const Glyph*>(GetPropW(h, kGlyphProp)); }
+// Each button's picture, and the window procedure of the class a speed button refines, kept
+// in the process: a window property would be a call into the window system at every look-up.
+std::unordered_map<::HWND, Glyph> glyphs;
+std::unordered_map<::HWND, WNDPROC> classProcs;
+
+const Glyph* GlyphOf(::HWND h) {
+    const auto it = glyphs.find(h);
+    return it != glyphs.end() ? &it->second : nullptr;
+}
 
 void SetGlyphOf(::HWND h, const TBitmap& picture) {
-    delete static_cast<Glyph*>(RemovePropW(h, kGlyphProp));
+    glyphs.erase(h);
     if (picture.Empty()) return;
-    auto* g = new Glyph{picture.Width(), picture.Height(), {}};
-    g->pixels.assign(picture.ScanLine(0), picture.ScanLine(0) + std::size_t(g->width) * g->height);
-    SetPropW(h, kGlyphProp, g);
+    Glyph& g = glyphs[h] = Glyph{picture.Width(), picture.Height(), {}};
+    g.pixels.assign(picture.ScanLine(0), picture.ScanLine(0) + std::size_t(g.width) * g.height);
     InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -134,31 +141,67 @@ void DrawButton(const DRAWITEMSTRUCT& d, bool withCaption) {
     }
 }
 
+// The picture as the image shows it, into dc (clipped to what is to be painted).
+void PaintPicture(HDC dc, ::HWND hwnd) {
+    auto* image = dynamic_cast<TImage*>(ControlOf(hwnd));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const TBitmap* picture = image ? &image->Picture() : nullptr;
+    const int pw = picture ? picture->Width() : 0, ph = picture ? picture->Height() : 0;
+    if (pw > 0 && ph > 0) Blit(dc, 0, 0, pw, ph, picture->ScanLine(0));
+    const int w = Scaled(pw), h = Scaled(ph);
+    // What the picture does not cover shows the form's face.
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    RECT right{w, 0, client.right, client.bottom},
+        below{0, h, std::min<LONG>(w, client.right), client.bottom};
+    if (right.left < right.right) FillRect(dc, &right, face);
+    if (below.top < below.bottom) FillRect(dc, &below, face);
+}
+
+// The areas of pictures drawn since they were last painted. Each drawing would otherwise
+// be its own invalidation, a call into the window system (under Wine a round trip to its
+// server): they are sent once per turn of the message loop, and a repaint paints them
+// straight away.
+struct Unpainted {
+    ::HWND hwnd;
+    const TForm* form;
+    RECT area;
+};
+std::vector<Unpainted> unpainted;
+bool invalidationQueued = false;
+
+void InvalidateUnpainted() {
+    invalidationQueued = false;
+    for (const Unpainted& u : unpainted) InvalidateRect(u.hwnd, &u.area, FALSE);
+    unpainted.clear();
+}
+
+void MarkUnpainted(::HWND hwnd, const TForm* form, const RECT& area) {
+    auto it = std::find_if(unpainted.begin(), unpainted.end(),
+                           [hwnd](const Unpainted& u) { return u.hwnd == hwnd; });
+    if (it == unpainted.end()) unpainted.push_back({hwnd, form, area});
+    else UnionRect(&it->area, &it->area, &area);
+    if (invalidationQueued) return;
+    if (!Application) return InvalidateUnpainted();
+    invalidationQueued = true;
+    Application->Queue(InvalidateUnpainted);
+}
+
 LRESULT CALLBACK ImageProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        auto* image = dynamic_cast<TImage*>(ControlOf(hwnd));
-        RECT client;
-        GetClientRect(hwnd, &client);
-        const TBitmap* picture = image ? &image->Picture() : nullptr;
-        const int pw = picture ? picture->Width() : 0, ph = picture ? picture->Height() : 0;
-        if (pw > 0 && ph > 0) Blit(dc, 0, 0, pw, ph, picture->ScanLine(0));
-        const int w = Scaled(pw), h = Scaled(ph);
-        // What the picture does not cover shows the form's face.
-        HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-        RECT right{w, 0, client.right, client.bottom},
-            below{0, h, std::min<LONG>(w, client.right), client.bottom};
-        if (right.left < right.right) FillRect(dc, &right, face);
-        if (below.top < below.bottom) FillRect(dc, &below, face);
+        PaintPicture(dc, hwnd);
         EndPaint(hwnd, &ps);
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1; // painted whole in WM_PAINT: no flicker
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK PanelProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -217,7 +260,9 @@ bool Inside(::HWND hwnd, LPARAM lp) {
 // is pressed with the mouse here (the class itself follows a held button's moves), and gives
 // back the focus should anything give it one.
 LRESULT CALLBACK SpeedButtonProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto base = reinterpret_cast<WNDPROC>(GetPropW(hwnd, L"ChessReplayBase"));
+    const auto known = classProcs.find(hwnd);
+    const WNDPROC base = known != classProcs.end() ? known->second : DefWindowProcW;
+    if (msg == WM_GETOBJECT) ScreenReaderAsks();
     switch (msg) {
     case WM_SETFOCUS:
         if (wp && IsWindow(reinterpret_cast<::HWND>(wp))) {
@@ -248,7 +293,7 @@ LRESULT CALLBACK SpeedButtonProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 ::HWND MakeSpeedButton(TForm* owner) {
     ::HWND h = CreateChild(owner, L"BUTTON", BS_OWNERDRAW);
-    SetPropW(h, L"ChessReplayBase", reinterpret_cast<HANDLE>(GetWindowLongPtrW(h, GWLP_WNDPROC)));
+    classProcs[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
     SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpeedButtonProc));
     return h;
 }
@@ -275,11 +320,25 @@ bool win32::HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM 
     return false;
 }
 
+void win32::PaintPictures(const TForm& form) {
+    std::erase_if(unpainted, [&](const Unpainted& u) {
+        if (u.form != &form) return false;
+        HDC dc = GetDC(u.hwnd); // a common one: released, it forgets the clipping
+        IntersectClipRect(dc, u.area.left, u.area.top, u.area.right, u.area.bottom);
+        PaintPicture(dc, u.hwnd);
+        ReleaseDC(u.hwnd, dc);
+        return true;
+    });
+}
+
 void win32::ReleaseControlData(::HWND hwnd) {
+    std::erase_if(unpainted, [hwnd](const Unpainted& u) { return u.hwnd == hwnd; });
     ReleaseAccessibleTexts(hwnd);
-    delete static_cast<Glyph*>(RemovePropW(hwnd, kGlyphProp));
-    if (HANDLE base = RemovePropW(hwnd, L"ChessReplayBase"))
-        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+    glyphs.erase(hwnd);
+    if (const auto it = classProcs.find(hwnd); it != classProcs.end()) {
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second));
+        classProcs.erase(it);
+    }
 }
 
 TImage::TImage(TForm* owner) : TControl(owner, NativeOf(MakeImage(owner))) {
@@ -288,7 +347,7 @@ TImage::TImage(TForm* owner) : TControl(owner, NativeOf(MakeImage(owner))) {
         // Scaled, a pixel more each side: stretching rounds the blocks' edges either way.
         const int m = IsScaled() ? 1 : 0;
         RECT area{Scaled(r.Left) - m, Scaled(r.Top) - m, Scaled(r.Right) + m, Scaled(r.Bottom) + m};
-        if (native_) InvalidateRect(Hwnd(native_), &area, FALSE);
+        if (native_) MarkUnpainted(Hwnd(native_), owner_, area);
     };
 }
 

@@ -31,6 +31,18 @@ int Scaled(int layout);
 int Unscaled(int screen);
 bool IsScaled();
 
+// A function of a system library loaded when first needed: linked to the program, the library
+// (with those it brings along) would be loaded and set up at every start, before the window
+// shows. Null where the system lacks it.
+template <class F> F SystemFunction(const wchar_t* library, const char* name) {
+    HMODULE dll = LoadLibraryW(library);
+    return dll ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+}
+
+// COM in this thread, as a window program has it (a single-threaded apartment): for the file
+// dialog's folder view and the screen readers' services, which set it up when first needed.
+void InitializeCom();
+
 // The window's font, which every control gets (without it Windows draws the bold System font).
 HFONT WindowFont();
 
@@ -54,6 +66,10 @@ TMessageTarget* MessageTargetOf(::HWND child);
 // Messages of the program's own controls that reach the form: clicks and drawing of the
 // buttons; true when handled, with result set.
 bool HandleControlMessage(TControl* control, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// Brings every grid's list up to date with what was written into the grid.
+void ApplyChangedGrids();
+// Paints at once what the form's pictures changed since they were last painted.
+void PaintPictures(const TForm& form);
 // Frees what a control's window carries besides itself (its picture).
 void ReleaseControlData(::HWND hwnd);
 
@@ -62,6 +78,9 @@ void SetAccessibleText(::HWND hwnd, bool description, std::wstring_view text);
 std::wstring AccessibleText(::HWND hwnd, bool description);
 void SetToolTip(::HWND control, std::wstring_view text);
 void ReleaseAccessibleTexts(::HWND hwnd);
+// A screen reader asked a window of the program for its accessible object (WM_GETOBJECT):
+// the texts given so far go to the system's annotation service, set up now.
+void ScreenReaderAsks();
 // A window whose text changes are read out; announcements set its text.
 void MarkLiveRegion(::HWND hwnd);
 void AnnounceText(::HWND form, ::HWND live, std::wstring_view text);

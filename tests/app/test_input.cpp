@@ -56,7 +56,8 @@ TEST_F(FormTest, TheSpeedFieldTakesTypedNumbersAndBoundsThemWhenLeft) {
 }
 
 // The arrow buttons and the arrow keys step by one from the number written and stop at 1
-// and 1000; a picture button takes no focus, so clicking one corrects nothing.
+// and 1000; from a number beyond them either way lands on the nearer one. A picture button
+// takes no focus, so clicking one corrects nothing.
 TEST_F(FormTest, TheSpeedFieldStepsByOneWithinItsLimits) {
     Start();
     enum Input { UpKey, DownKey, UpArrow, DownArrow };
@@ -66,9 +67,10 @@ TEST_F(FormTest, TheSpeedFieldStepsByOneWithinItsLimits) {
         int times;
         int value;
     } cases[] = {
-        {"999", UpKey, 3, 1000}, {"2", DownKey, 3, 1},       {"999", UpArrow, 2, 1000},
-        {"2", DownArrow, 2, 1},  {"2000", DownKey, 1, 1000}, {"2000", DownArrow, 1, 1000},
-        {"abc", UpArrow, 1, 2},  {"-3", UpKey, 1, 1},        {"50", UpArrow, 1, 51},
+        {"999", UpKey, 3, 1000},  {"2", DownKey, 3, 1},       {"999", UpArrow, 2, 1000},
+        {"2", DownArrow, 2, 1},   {"2000", DownKey, 1, 1000}, {"2000", DownArrow, 1, 1000},
+        {"abc", UpArrow, 1, 2},   {"-3", UpKey, 1, 1},        {"50", UpArrow, 1, 51},
+        {"2000", UpKey, 1, 1000}, {"0", DownArrow, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " input " + std::to_string(c.input));

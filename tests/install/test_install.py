@@ -172,6 +172,13 @@ class InstalledTest(unittest.TestCase):
             (["-session", "s.txt", "-geometry", "1x1", "-style", "k.txt"],
              ["-session", "s.txt", "-geometry", "1x1", "-style", "k.txt"]),
             (["-stylesheet"], ["-stylesheet"]),  # no value at all
+            # Written with "=": the file made absolute, as the spaced form's, where Qt reads that
+            # form (-stylesheet only); an empty or absolute one and the others as given.
+            (["-stylesheet=my.qss", "--stylesheet=sub/a=b.qss", "g.txt"],
+             [f"-stylesheet={work}/my.qss", f"--stylesheet={work}/sub/a=b.qss", f"{work}/g.txt"]),
+            (["-stylesheet=", "--stylesheet=/s.qss", "-qwindowicon=i.png", "--platformpluginpath=p"],
+             ["-stylesheet=", "--stylesheet=/s.qss", "-qwindowicon=i.png", "--platformpluginpath=p"]),
+            (["--", "-stylesheet=my.qss"], ["--", f"{work}/-stylesheet=my.qss"]),
             # After "--" options are files, a second "--" too; before it a lone dash is one.
             (["a.txt", "--", "--", "-stylesheet", "s"],
              [f"{work}/a.txt", "--", f"{work}/--", f"{work}/-stylesheet", f"{work}/s"]),

@@ -63,7 +63,7 @@ TEST(TSpinEdit, StepsByOneAndStopsAtTheBounds) {
     } cases[] = {
         {"999", Up, 3, 1000},    {"2", Down, 3, 1},     {"50", PageUp, 2, 50},
         {"50", PageDown, 2, 50}, {"50", CtrlUp, 1, 51}, {"999", ArrowUp, 2, 1000},
-        {"2", ArrowDown, 2, 1},  {"2000", Up, 1, 2000}, {"2000", Down, 1, 1000},
+        {"2", ArrowDown, 2, 1},  {"2000", Up, 1, 1000}, {"2000", Down, 1, 1000},
         {"abc", Up, 1, 2},
     };
     for (const auto& c : cases) {

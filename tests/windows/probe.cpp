@@ -10,6 +10,8 @@
 // With "watch MS" it listens as a screen reader for MS milliseconds and prints, once
 // listening, "ready", then each live-region announcement of the program:
 //   live <TAB> Static <TAB> text
+// With "hold" it keeps the prefix's desktop (made by it when there is none) in use until it is
+// ended, so that the programs started meanwhile neither wait for a new one nor leave it behind.
 #include <oleacc.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -179,6 +181,10 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "watch") {
         Watch(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
         return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "hold") {
+        GetDesktopWindow();
+        Sleep(INFINITE);
     }
     if (argc > 1 && std::string(argv[1]) == "msaa") {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
