@@ -742,4 +742,37 @@ bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Gam
     }
 }
 
+std::string FirstMoveText(std::string_view file, const GameEntry& entry) {
+    if (entry.Offset > file.size() || entry.Size > file.size() - entry.Offset || entry.Line < 1 ||
+        entry.Column < 1)
+        return {};
+    const char* begin = file.data() + entry.Offset;
+    const char* end = begin + entry.Size;
+    if (entry.Offset == 0 && file.starts_with(kBom)) begin += std::min<std::size_t>(3, entry.Size);
+    Lexer lx(begin, end, entry.Line, entry.Column);
+    int depth = 0;
+    std::optional<Token> pending;
+    for (;;) {
+        const Token t = pending ? *pending : lx.Next();
+        pending.reset();
+        switch (t.Kind) {
+        case Tok::End:
+        case Tok::Binary:
+        case Tok::UnclosedComment: return {};
+        case Tok::TagOpen:
+            if (!depth) pending = ReadTagPair(lx, t, lx.Column(t.Begin)).Next;
+            continue;
+        case Tok::Open: ++depth; continue;
+        case Tok::Close: depth -= depth > 0; continue;
+        case Tok::Symbol: {
+            const std::string_view s = t.Text();
+            if (depth || IsMoveNumber(s)) continue;
+            return IsResult(s) ? std::string() : Shown(s);
+        }
+        case Tok::Star: return {};
+        default: continue;
+        }
+    }
+}
+
 } // namespace chess::pgn

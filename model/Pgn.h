@@ -88,4 +88,8 @@ struct Game {
 bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Game& game,
               Error& error);
 
+// The first move of the game's main line as written (at most 40 bytes), or "" when it has
+// none: what a game refused before its moves (a set-up position) would have played first.
+std::string FirstMoveText(std::string_view file, const GameEntry& entry);
+
 } // namespace chess::pgn
