@@ -27,7 +27,8 @@ const char* kRecord = "a2-a4; h7-h5\r\na4-a5; h5-h4\r\n";
 // needed), Qt takes its own options out of what the launcher passes on, and a mistake
 // ends with exit code 2 and a short hint.
 TEST(CommandLine, TheProgramAnswers) {
-    const std::string hint = "Использование: chessreplay [ФАЙЛ]\nПодробнее: chessreplay --help\n";
+    const std::string hint =
+        "Использование: chessreplay [--game N] [ФАЙЛ]\nПодробнее: chessreplay --help\n";
     struct Case {
         std::string args;
         int code;
@@ -41,6 +42,10 @@ TEST(CommandLine, TheProgramAnswers) {
         {"-platform offscreen -x a.txt", 2, "", "chessreplay: неизвестный параметр -x\n" + hint},
         {"-platform offscreen -qwindowtitle t --colour=red", 2, "",
          "chessreplay: неизвестный параметр --colour=red\n" + hint},
+        {"-platform offscreen --game x a.pgn", 2, "",
+         "chessreplay: --game — номер партии от 1, а не \"x\"\n" + hint},
+        {"-platform offscreen --game 2", 2, "",
+         "chessreplay: --game выбирает партию файла, а файл не назван\n" + hint},
     };
     for (const Case& c : cases) {
         const ShellResult r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
@@ -117,6 +122,13 @@ TEST_F(FormTest, ShortCutsByTheKeysPlaceOnALayoutWithoutLatinLetters) {
     EXPECT_TRUE(*answered);
     PressCtrlAtKey(kVe, 40); // the D key: no shortcut
     EXPECT_EQ(Game.AutoPlay, 0);
+    // The page keys are the same on every layout.
+    Form1->OpenRecord(Record("two.pgn", "1. e4 e5 *\n\n1. d4 d5 *\n"), 1);
+    PressCtrlAtKey(Qt::Key_PageDown, 117);
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 1), "d2-d4");
+    PressCtrlAtKey(Qt::Key_PageUp, 112);
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 1), "e2-e4");
+    ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
     // The speed field takes Ctrl+C itself: it copies its text, not the board.
     ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->SpinEdit1));
     auto* edit = WidgetOf(*Form1->SpinEdit1)->findChild<QLineEdit*>();
