@@ -257,21 +257,23 @@ std::string ExactCp1251(std::string_view utf8) {
 
 void TForm1::OpenRecord(const std::string& fileName, int game) {
     OpenDialog1->SetFileName(fileName); // the dialog opens where this file is
-    chess::GameFileSource file(fileName);
-    if (!file.IsPgn()) {
+    auto file = std::make_unique<chess::GameFileSource>(fileName);
+    if (!file->IsPgn()) {
         if (game > 1) {
             const std::string text = NoSuchGameText(game, 1);
             MessageBoxA(nullptr, text.c_str(), text.c_str(), MB_OK);
             return;
         }
-        const bool ok = Parce(file);
+        const bool ok = Parce(*file);
         Pgn.reset(); // the next and the previous game are a PGN file's
         PgnGame = 0;
         const chess::RecordReader::Cell fault = Reader.FirstFault(); // where it is wrong
         Loaded(ok, fault.Col, fault.Row);
         return;
     }
-    auto pgn = std::make_unique<chess::PgnFile>(file.ReadAll());
+    // Read as far as the list's first rows need: the rest is read while the list shows.
+    auto pgn = std::make_unique<chess::PgnFile>(std::move(file));
+    if (game > 0 || !pgn->ReadGames(2)) pgn->ReadAll();
     if (pgn->Count() == 0) { // nothing in it to load: the window as it was
         ShowDecodeError();
         return;
@@ -283,22 +285,29 @@ void TForm1::OpenRecord(const std::string& fileName, int game) {
     }
     if (game == 0) game = pgn->Count() == 1 ? 1 : ChooseGame(*pgn, 1);
     if (game == 0) return; // the list cancelled: the window as it was
+    pgn->ReadAll();        // the next and the previous game need the whole index
     Pgn = std::move(pgn);
     LoadGame(game);
 }
 
-int TForm1::ChooseGame(const chess::PgnFile& file, int current) {
+int TForm1::ChooseGame(chess::PgnFile& file, int current) {
     ListDialog1->OnCellText = [&file](int row, int col) {
         return file.Cell(row + 1, static_cast<chess::GameColumn>(col));
     };
     ListDialog1->OnSearch = [&file](std::string_view typed, int from) {
         return file.FindPlayer(typed, from + 1) - 1;
     };
+    ListDialog1->OnIdle = [this, &file] { // the rest of a large file, a step at a time
+        const bool more = file.ReadMore();
+        ListDialog1->SetRowCount(file.Count());
+        return more;
+    };
     struct Forget { // the list's texts were the file's
         TListDialog& d;
         ~Forget() {
             d.OnCellText = nullptr;
             d.OnSearch = nullptr;
+            d.OnIdle = nullptr;
         }
     } forget{*ListDialog1};
     return ListDialog1->Execute(file.Count(), current - 1) + 1;

@@ -75,7 +75,7 @@ private:
     void Loaded(bool ok, int col, int row);
     void ShowDecodeError();
     // The list of file's games with game current chosen: the game chosen, 0 when cancelled.
-    int ChooseGame(const chess::PgnFile& file, int current);
+    int ChooseGame(chess::PgnFile& file, int current);
     void Animate(std::span<const view::MovingPiece> pieces);
     void ShowWrongPiece();
     // The four playback buttons, Play, Pause, Stop and Step in this order.

@@ -41,8 +41,64 @@ std::string GameFileSource::ReadAll() {
     return all;
 }
 
-PgnFile::PgnFile(std::string bytes) : bytes_(std::move(bytes)) {
-    games_ = pgn::IndexGames(bytes_, &error_);
+PgnFile::PgnFile(std::string bytes) : bytes_(std::move(bytes)), read_(bytes_.size()) {
+    Index(true);
+}
+
+PgnFile::PgnFile(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
+    // Room for the whole file at once: growing it would copy what was read.
+    bytes_.reserve(static_cast<std::size_t>(std::min(source_->SizeHint(), kMaxRecordBytes)));
+}
+
+void PgnFile::Index(bool atEnd) {
+    pgn::Error error;
+    std::vector<pgn::GameEntry> more = pgn::IndexGames(
+        std::string_view(bytes_.data(), read_), next_.Offset, next_.Line, next_.Column, &error);
+    if (error.Reason != pgn::Ok) { // a binary byte: the index ends there
+        error.Game += Count();
+        error_ = error;
+        atEnd = true;
+    }
+    if (!atEnd && !more.empty()) {
+        next_ = more.back();
+        more.pop_back();
+    }
+    if (atEnd) {
+        source_.reset();
+        bytes_.resize(read_);
+        next_.Offset = read_;
+    }
+    games_.insert(games_.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+}
+
+bool PgnFile::ReadMore(std::size_t bytes) {
+    if (!source_) return false;
+    const std::size_t want = std::max<std::size_t>({bytes, read_ - next_.Offset, 1});
+    if (bytes_.size() < read_ + want) bytes_.resize(read_ + want);
+    std::size_t got = 0;
+    try {
+        while (got < want)
+            if (const std::size_t n = source_->Read(bytes_.data() + read_ + got, want - got))
+                got += n;
+            else break;
+    } catch (...) {
+        read_ += got;
+        Index(true);
+        throw;
+    }
+    read_ += got;
+    Index(got < want); // the source ran dry
+    return source_ != nullptr;
+}
+
+bool PgnFile::ReadGames(int games) {
+    while (Count() < games && ReadMore()) {}
+    return Count() >= games;
+}
+
+void PgnFile::ReadAll() {
+    while (ReadMore()) {}
 }
 
 namespace {
@@ -135,7 +191,7 @@ GameLoad PgnFile::Load(int number, RecordReader& reader, RecordRows& rows, TGame
         r.Error.Reason = pgn::NoSuchGame;
         return r;
     }
-    const pgn::GameEntry& entry = games_[static_cast<std::size_t>(number) - 1];
+    const pgn::GameEntry& entry = Entry(number);
     pgn::Game game;
     if (pgn::ReadGame(bytes_, entry, number, game, r.Error)) {
         LoadChessGame(game.Moves, reader, rows, g);

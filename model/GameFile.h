@@ -6,6 +6,7 @@
 #include "Record.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,25 @@ enum GameColumn : int {
 
 class PgnFile {
 public:
-    // Indexes the file's games (pgn::IndexGames).
+    // A file's bytes, indexed at once.
     explicit PgnFile(std::string bytes);
+    // A file read and indexed as asked (ReadMore), from its first byte.
+    explicit PgnFile(std::unique_ptr<ByteSource> source);
+
+    // What one ReadMore reads at least: a few milliseconds' work, so that a list shown while
+    // a large file is read takes keys between the steps.
+    static constexpr std::size_t kReadStep = std::size_t{1} << 20;
+    // Reads at least bytes more of the file (as much as was read of the game that goes on
+    // past it, so that a long game costs no more than a short one), and indexes the games
+    // complete in what has been read; false once the whole file has been read. An error of
+    // the source propagates, after the games read before it have been indexed; the file is
+    // read no further then.
+    bool ReadMore(std::size_t bytes = kReadStep);
+    // Reads until games games are indexed or the file ends: whether they are.
+    bool ReadGames(int games);
+    void ReadAll();
+    bool Complete() const { return !source_; }
+
     int Count() const { return static_cast<int>(games_.size()); }
     // Why the index stopped early or found nothing (Reason Ok when it did not).
     const pgn::Error& IndexError() const { return error_; }
@@ -71,10 +89,20 @@ public:
     // in which a word of White's or Black's name begins with typed (UTF-8; case, and ё against
     // е, aside); 0 when none does.
     int FindPlayer(std::string_view typed, int from) const;
+    const pgn::GameEntry& Entry(int number) const {
+        return games_[static_cast<std::size_t>(number) - 1];
+    }
 
 private:
+    // Indexes from where the last index stopped; unless atEnd, the last game found may go on
+    // in what is not read yet, and waits for the next time.
+    void Index(bool atEnd);
+
+    std::unique_ptr<ByteSource> source_; // none once the file has been read to its end
     std::string bytes_;
+    std::size_t read_ = 0; // bytes_ holds the file's first read_ bytes
     std::vector<pgn::GameEntry> games_;
+    pgn::GameEntry next_; // where the index goes on: Offset, Line, Column
     pgn::Error error_;
 };
 

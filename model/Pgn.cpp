@@ -463,6 +463,11 @@ std::string_view ReasonTextRu(int reason) {
 }
 
 std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
+    return IndexGames(file, 0, 1, 1, error);
+}
+
+std::vector<GameEntry> IndexGames(std::string_view file, uint64_t from, int line, int column,
+                                  Error* error) {
     if (error) *error = {};
     std::vector<GameEntry> games;
     if (file.size() > kMaxPgnBytes) {
@@ -474,10 +479,11 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
     }
     // Room for games of half a kilobyte, most files' average or more: regrowing the list of
     // a large file would move it several times.
-    games.reserve(file.size() / 512);
+    from = std::min<uint64_t>(from, file.size());
+    games.reserve((file.size() - from) / 512);
     const char* base = file.data();
-    const std::size_t skip = file.starts_with(kBom) ? 3 : 0;
-    Lexer lx(base + skip, base + file.size(), 1, 1);
+    const std::size_t skip = from == 0 && file.starts_with(kBom) ? 3 : 0;
+    Lexer lx(base + from + skip, base + file.size(), std::max(line, 1), std::max(column, 1));
 
     enum { Between, Tags, Moves } state = Between;
     GameEntry cur;

@@ -295,8 +295,14 @@ public:
     // What was typed since the last pause of a second (UTF-8), and the row to search from
     // (see detail::TypeAhead; it may be one past the last): the row to go to, or -1 to stay.
     std::function<int(std::string_view typed, int from)> OnSearch;
+    // Runs again and again while the list is open, whenever no input or painting waits (in
+    // any loop that runs meanwhile), until it returns false: work that may add rows
+    // (SetRowCount). Its errors go to the error box, and it is not run again.
+    std::function<bool()> OnIdle;
     // Shows rows 0..rows-1 with current chosen, and waits: the row chosen, or -1 when cancelled.
     int Execute(int rows, int current);
+    // The rows there are now, while the list is open; the row chosen and the view stay.
+    void SetRowCount(int rows);
 
 private:
     class Impl;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -29,6 +30,14 @@ public:
         beginResetModel();
         rows = n;
         endResetModel();
+    }
+    // More rows at the end: the current row and the view stay where they are.
+    void Grow(int n) {
+        if (n < rows) return Reset(n);
+        if (n == rows) return;
+        beginInsertRows(QModelIndex(), rows, n - 1);
+        rows = n;
+        endInsertRows();
     }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows; }
     int columnCount(const QModelIndex& parent) const override {
@@ -160,6 +169,8 @@ void TListDialog::SetAccessibleDescription(std::string_view cp1251) {
     impl_->view.setAccessibleDescription(ToQString(cp1251));
 }
 
+void TListDialog::SetRowCount(int rows) { impl_->model.Grow(std::max(rows, 0)); }
+
 int TListDialog::Execute(int rows, int current) {
     Impl& d = *impl_;
     d.model.Reset(std::max(rows, 0));
@@ -172,8 +183,19 @@ int TListDialog::Execute(int rows, int current) {
         d.view.scrollTo(at, QAbstractItemView::PositionAtCenter);
     }
     d.view.setFocus(Qt::OtherFocusReason);
+    // A timer of no interval runs once the window system's events have been handled.
+    QTimer idle;
+    if (OnIdle) {
+        QObject::connect(&idle, &QTimer::timeout, &d, [this, &idle] {
+            bool more = false;
+            detail::Guarded([&] { more = OnIdle && OnIdle(); });
+            if (!more) idle.stop();
+        });
+        idle.start(0);
+    }
     // exec() runs a loop of its own; the timer's posted ticks go on inside it.
     const bool chosen = d.exec() == QDialog::Accepted;
+    idle.stop();
     const int row = d.view.currentIndex().row();
     return chosen && row >= 0 ? row : -1;
 }

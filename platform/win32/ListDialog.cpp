@@ -14,6 +14,7 @@ namespace {
 constexpr wchar_t kListClass[] = L"ChessReplayList";
 constexpr int kGap = 8, kButtonWidth = 75, kButtonHeight = 25;
 constexpr UINT_PTR kTypeAheadId = 1;
+constexpr UINT_PTR kIdleTimer = 1;
 
 } // namespace
 
@@ -76,6 +77,14 @@ public:
             }
             return false;
         case WM_CLOSE: End(false); return true;
+        case WM_TIMER:
+            if (wp != kIdleTimer) return false;
+            {
+                bool more = false;
+                Guarded([&] { more = owner_.OnIdle && owner_.OnIdle(); });
+                if (!more) KillTimer(hwnd, kIdleTimer);
+                return true;
+            }
         case WM_NOTIFY: {
             const auto* n = reinterpret_cast<const NMHDR*>(lp);
             if (n->hwndFrom != list) return false;
@@ -205,6 +214,12 @@ void TListDialog::SetAccessibleDescription(std::string_view cp1251) {
     impl_->description = Wide(cp1251);
 }
 
+void TListDialog::SetRowCount(int rows) {
+    if (impl_->list)
+        ListView_SetItemCountEx(impl_->list, std::max(rows, 0),
+                                LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+}
+
 int TListDialog::Execute(int rows, int current) {
     Impl& d = *impl_;
     ::HWND owner = owner_ ? Hwnd(*owner_) : nullptr;
@@ -226,6 +241,9 @@ int TListDialog::Execute(int rows, int current) {
     if (owner) EnableWindow(owner, FALSE);
     ShowWindow(d.hwnd, SW_SHOW);
     SetFocus(d.list);
+    // Windows posts a timer's message only when no input or painting waits, and every loop
+    // dispatches it, the tests' too.
+    if (OnIdle) SetTimer(d.hwnd, kIdleTimer, 1, nullptr);
     MSG m;
     while (!d.done) {
         const BOOL got = GetMessageW(&m, nullptr, 0, 0);

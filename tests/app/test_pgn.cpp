@@ -162,6 +162,33 @@ TEST_F(PgnTest, EscapeLeavesTheWindowAsItWasAndADropOpensTheListToo) {
     EXPECT_EQ(Form1->StringGrid1->Cell(2, 1), "d7-d5");
 }
 
+// A file larger than what is read before the list shows: the list grows while the rest is
+// read, and the whole file is there for the next and the previous game.
+TEST_F(PgnTest, TheListOfALargeFileGrowsWhileItIsRead) {
+    std::string text;
+    constexpr int kMany = 40000;
+    for (int i = 1; i <= kMany; ++i)
+        text += "[White \"Player" + std::to_string(i) + "\"]\n\n1. e4 e5 *\n\n";
+    ASSERT_GT(text.size(), chess::PgnFile::kReadStep);
+    const std::string large = Record("large.pgn", text.c_str());
+    testdriver::Driver& d = testdriver::TheDriver();
+    const auto answered = d.AnswerList([&](ListWindow& list) {
+        // Read past its first step only while the list shows.
+        EXPECT_TRUE(d.WaitUntil([&] { return list.Rows() == kMany; }, 30000)) << list.Rows();
+        d.Type("player39999");
+        EXPECT_EQ(list.Current(), kMany - 2);
+        d.PressKey(VK_END);
+        EXPECT_EQ(list.Cell(list.Current(), 1), "Player40000");
+        d.PressKey(testdriver::kReturn);
+    });
+    Form1->OpenRecord(large);
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(Shown(), std::pair(2, std::string("e2-e4")));
+    const Snapshot last = Take();
+    Press(testdriver::kPageDown, ssCtrl); // the last game
+    EXPECT_EQ(Take(), last);
+}
+
 TEST_F(PgnTest, AGameNamedOnTheCommandLineOpensAtOnce) {
     BoxAnswerer boxes;
     Form1->OpenRecord(pgn_, 5); // no list: it would wait for an answer

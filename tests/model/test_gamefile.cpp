@@ -2,6 +2,7 @@
 // window loads them (a bad game as a record that fails), the list's texts and its search.
 #include "Cp1251.h"
 #include "GameFile.h"
+#include "ModelTestUtil.h"
 #include "Move.h"
 #include "TestFolder.h"
 
@@ -129,6 +130,54 @@ TEST(GameFile, GamesLoadAsRecordsAndABadGameAsARecordThatFails) {
     EXPECT_EQ(GridOf(rows), Grid{{"|"}});
     EXPECT_EQ(ReplayTo(g, std::numeric_limits<int64_t>::max()), 0);
     EXPECT_FALSE(file.Load(6, reader, rows, g).Ok);
+}
+
+// A file read a step at a time indexes as the whole file does, with the games complete in
+// what was read so far listed meanwhile.
+TEST(GameFile, AFileReadInStepsIndexesAsAWhole) {
+    auto crlf = [](std::string t) {
+        for (std::size_t i = 0; (i = t.find('\n', i)) != std::string::npos; i += 2)
+            t.insert(i, 1, '\r');
+        return t;
+    };
+    // Games that end without a result before the next one's tags, a standard tag given again,
+    // a comment over lines, a byte-order mark, CR LF; and a binary byte that ends the index.
+    const std::string text = "\xEF\xBB\xBF" + crlf(kGames) +
+                             "[White \"A\"]\r\n1. e4 {a comment\r\nover lines} e5\r\n"
+                             "[White \"B\"]\r\n[White \"C\"]\r\n1. d4 *\r\n";
+    const std::string binary = text + std::string(1, '\0') + "[White \"D\"]\n1. c4 *\n";
+    auto fields = [](const pgn::GameEntry& e) {
+        return std::tuple(e.Offset, e.Size, e.Line, e.Column, e.White, e.Black, e.Result, e.Date,
+                          e.Event, e.Moves, e.SetUp);
+    };
+    for (const std::string& bytes : {text, binary}) {
+        const PgnFile whole(bytes);
+        ASSERT_EQ(whole.Count(), 8);
+        for (const std::size_t step : {1, 7, 100, 4096}) {
+            SCOPED_TRACE(step);
+            PgnFile stepped(std::make_unique<StringSource>(bytes, 5));
+            int steps = 0;
+            while (stepped.ReadMore(step)) {
+                ++steps;
+                for (int g = 1; g <= stepped.Count(); ++g)
+                    ASSERT_EQ(fields(stepped.Entry(g)), fields(whole.Entry(g))) << g;
+            }
+            EXPECT_TRUE(stepped.Complete());
+            EXPECT_EQ(steps > 1, step < bytes.size());
+            ASSERT_EQ(stepped.Count(), whole.Count());
+            for (int g = 1; g <= whole.Count(); ++g)
+                EXPECT_EQ(fields(stepped.Entry(g)), fields(whole.Entry(g))) << g;
+            const pgn::Error &a = stepped.IndexError(), &b = whole.IndexError();
+            EXPECT_EQ(std::tuple(a.Reason, a.Game, a.Line, a.Column),
+                      std::tuple(b.Reason, b.Game, b.Line, b.Column));
+            MemoryRows rows;
+            RecordReader reader;
+            TGameState g;
+            EXPECT_TRUE(stepped.Load(1, reader, rows, g).Ok);
+            EXPECT_EQ(rows.RowCount(), 18);
+        }
+    }
+    EXPECT_EQ(PgnFile(binary).IndexError().Reason, pgn::Binary);
 }
 
 TEST(GameFile, TheListShowsEachGamesTags) {
