@@ -2,11 +2,13 @@
 #include "Shared.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -182,6 +184,7 @@ int TListDialog::Execute(int rows, int current) {
         d.view.setCurrentIndex(at);
         d.view.scrollTo(at, QAbstractItemView::PositionAtCenter);
     }
+    QPointer<QWidget> before = QApplication::focusWidget();
     d.view.setFocus(Qt::OtherFocusReason);
     // A timer of no interval runs once the window system's events have been handled.
     QTimer idle;
@@ -196,6 +199,12 @@ int TListDialog::Execute(int rows, int current) {
     // exec() runs a loop of its own; the timer's posted ticks go on inside it.
     const bool chosen = d.exec() == QDialog::Accepted;
     idle.stop();
+    // The focus back on the control that had it, as Windows gives it back: hiding the list
+    // passed it on to the list's own buttons.
+    if (before) {
+        before->window()->activateWindow();
+        before->setFocus(Qt::OtherFocusReason);
+    }
     const int row = d.view.currentIndex().row();
     return chosen && row >= 0 ? row : -1;
 }

@@ -139,6 +139,7 @@ TEST_F(PgnTest, EscapeLeavesTheWindowAsItWasAndADropOpensTheListToo) {
     Form1->SpeedButton5Click(Form1);
     const Snapshot before = Take();
     const Pixels board = Board();
+    ASSERT_TRUE(d.Focus(*Form1->BitBtn1));
     auto answered = d.AnswerList([&](ListWindow&) {
         d.PressKey(VK_DOWN);
         d.PressKey(testdriver::kEscape);
@@ -147,7 +148,9 @@ TEST_F(PgnTest, EscapeLeavesTheWindowAsItWasAndADropOpensTheListToo) {
     EXPECT_TRUE(*answered);
     EXPECT_EQ(Take(), before);
     EXPECT_EQ(Board(), board);
-    Press(testdriver::kPageDown, ssCtrl); // the record is still the one shown: no next game
+    ASSERT_TRUE(d.Activate(*Form1));        // as a desktop does when a window has closed
+    EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus where it was
+    Press(testdriver::kPageDown, ssCtrl);   // the record is still the one shown: no next game
     EXPECT_EQ(Take(), before);
 
     answered = d.AnswerList([&](ListWindow& list) {
