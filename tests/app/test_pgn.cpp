@@ -148,9 +148,9 @@ TEST_F(PgnTest, EscapeLeavesTheWindowAsItWasAndADropOpensTheListToo) {
     EXPECT_TRUE(*answered);
     EXPECT_EQ(Take(), before);
     EXPECT_EQ(Board(), board);
-    ASSERT_TRUE(d.Activate(*Form1));        // as a desktop does when a window has closed
-    EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus where it was
-    Press(testdriver::kPageDown, ssCtrl);   // the record is still the one shown: no next game
+    // The window active again, the focus where it was.
+    EXPECT_TRUE(d.WaitUntil([] { return Form1->BitBtn1->Focused(); }, 2000));
+    Press(testdriver::kPageDown, ssCtrl); // the record is still the one shown: no next game
     EXPECT_EQ(Take(), before);
 
     answered = d.AnswerList([&](ListWindow& list) {
