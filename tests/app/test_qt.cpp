@@ -198,6 +198,30 @@ TEST_F(FormTest, EachHalfMoveIsAnnounced) {
     }
 }
 
+// Ctrl+PageDown and Ctrl+PageUp say which game they open, or that there is none.
+TEST_F(FormTest, TheNextAndThePreviousGameAreAnnounced) {
+    Start();
+    const std::string pgn = (dir_ / "two.pgn").string();
+    std::ofstream(pgn, std::ios::binary)
+        << "[White \"Tal, Mihail\"]\n[Black \"Петросян, Тигран\"]\n\n1. e4 *\n\n"
+           "[White \"Nguyễn, Ngọc Trường Sơn\"]\n[Black \"B\"]\n\n1. d4 *\n";
+    Form1->OpenRecord(pgn, 1);
+    ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
+    const struct {
+        WORD key;
+        std::string said;
+    } cases[] = {
+        {testdriver::kPageDown, Cp("Партия 2 из 2")}, // a name the code page lacks: none
+        {testdriver::kPageDown, Cp("Это последняя партия файла")},
+        {testdriver::kPageUp, Cp("Партия 1 из 2: Tal, Mihail — Петросян, Тигран")},
+        {testdriver::kPageUp, Cp("Это первая партия файла")},
+    };
+    for (const auto& c : cases) {
+        testdriver::TheDriver().PressKey(c.key, ssCtrl);
+        EXPECT_EQ(Announcement(), c.said);
+    }
+}
+
 TEST_F(FormTest, TheFocusFrameShowsInTheHighlightColour) {
     Start();
     WidgetOf(*Form1)->activateWindow();
