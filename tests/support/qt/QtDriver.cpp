@@ -259,6 +259,13 @@ public:
                 QWidget* dialog = view->window();
                 dialog->activateWindow(); // as a desktop activates a window it shows
                 (void)QTest::qWaitForWindowActive(dialog, 1000);
+                // Keys go where the focus is, which follows the activation.
+                (void)testutil::WaitUntil(
+                    [dialog] {
+                        const QWidget* focus = QApplication::focusWidget();
+                        return focus && focus->window() == dialog;
+                    },
+                    1000);
                 QtListWindow list(view);
                 work(list);
                 if (OpenList() == view) {
