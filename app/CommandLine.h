@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line: a record to open, and --help and --version.
+// The program's command line: a record or PGN file to open (--game: which game), and --help
+// and --version.
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 struct TCommandLine {
     enum class TAction { Run, Help, Version, Unknown } Action = TAction::Run;
     std::vector<std::string> Files; // in order; the first is opened, the rest ignored
+    int Game = 0;                   // --game N: the game of a PGN file to open; 0 none
     std::string Mistake;            // e.g. "неизвестный параметр -x"
 };
 

@@ -20,12 +20,26 @@ constexpr auto kDecodeError = cp1251::Lit("ОШИБКА: не удается р�
 constexpr auto kWrongPiece = cp1251::Lit("ОШИБКА: не верно указана фигура");
 
 constexpr auto kKeysCaption = cp1251::Lit("Клавиши");
+
+// The list of a PGN file's games: its columns (chess::GameColumn order) and their widths.
+constexpr auto kNumberTitle = cp1251::Lit("№");
+constexpr auto kWhiteTitle = cp1251::Lit("Белые");
+constexpr auto kBlackTitle = cp1251::Lit("Чёрные");
+constexpr auto kResultTitle = cp1251::Lit("Результат");
+constexpr auto kDateTitle = cp1251::Lit("Дата");
+constexpr auto kEventTitle = cp1251::Lit("Событие");
+constexpr auto kMovesTitle = cp1251::Lit("Ходы");
+constexpr std::pair<std::string_view, int> kGameColumns[] = {
+    {kNumberTitle, 50}, {kWhiteTitle, 150}, {kBlackTitle, 150}, {kResultTitle, 70},
+    {kDateTitle, 75},   {kEventTitle, 200}, {kMovesTitle, 45}};
 constexpr auto kKeysText = cp1251::Lit("Стрелка вправо — следующий полуход (Шаг)\n"
                                        "Стрелка влево — на полуход назад\n"
                                        "Home — к началу партии (Стоп)\n"
                                        "End — к последней позиции записи\n"
                                        "Ctrl+P — воспроизведение или пауза\n"
                                        "Ctrl+C — копировать доску в буфер обмена\n"
+                                       "Ctrl+PageDown — следующая партия файла PGN\n"
+                                       "Ctrl+PageUp — предыдущая партия файла PGN\n"
                                        "Ctrl+O — открыть запись партии\n"
                                        "F1 — эта справка");
 
@@ -129,12 +143,24 @@ TForm1::TForm1() {
     AddShortCut("Ctrl+P", [this] { PlayOrPause(); });
     AddShortCut("Ctrl+C", [this] { CopyBoard(); });
     AddShortCut("Ctrl+O", [this] { OpenByKey(); });
+    AddShortCut("Ctrl+PgDown", [this] { NextGame(1); });
+    AddShortCut("Ctrl+PgUp", [this] { NextGame(-1); });
     AddShortCut("F1", [this] { ShowKeys(); });
 
     Timer1 = new TTimer(this);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->SetFilter(cp1251::Lit("Записи партий (*.txt)|*.txt|Все файлы (*)|*"));
+    OpenDialog1->SetFilter(
+        cp1251::Lit("Партии (*.txt *.pgn)|*.txt;*.pgn|Записи партий (*.txt)|*.txt|"
+                    "Партии PGN (*.pgn)|*.pgn|Все файлы (*)|*"));
+    ListDialog1 = new TListDialog(this);
+    ListDialog1->SetCaption(cp1251::Lit("Партии"));
+    ListDialog1->SetClientSize(780, 420);
+    for (const auto& [title, width] : kGameColumns) ListDialog1->AddColumn(title, width);
+    ListDialog1->SetButtons(cp1251::Lit("Открыть"), cp1251::Lit("Отмена"));
+    ListDialog1->SetAccessibleDescription(
+        cp1251::Lit("Стрелки, PageUp, PageDown, Home и End выбирают партию, Enter открывает ее, "
+                    "Esc закрывает список; набранные буквы ищут игрока по фамилии или имени"));
     // A file dropped on the window opens as if chosen in the dialog.
     OnDropFiles = [this](const std::vector<std::string>& paths) { OpenRecord(paths.front()); };
 }
@@ -189,8 +215,12 @@ void TForm1::MarkHalfMove(int64_t index) {
 
 bool TForm1::Parce(const std::string& fileName) {
     chess::RecordFile file(fileName);
+    return Parce(file);
+}
+
+bool TForm1::Parce(chess::ByteSource& source) {
     GridRows rows(*StringGrid1);
-    Reader.ReadLines(file, rows);
+    Reader.ReadLines(source, rows);
     return Reader.Decode(rows, Game);
 }
 
@@ -198,21 +228,132 @@ void TForm1::BitBtn1Click(TObject*) {
     if (OpenDialog1->Execute()) OpenRecord(OpenDialog1->FileName());
 }
 
-void TForm1::OpenRecord(const std::string& fileName) {
-    OpenDialog1->SetFileName(fileName); // the dialog opens where this record is
-    if (Parce(fileName)) {
+namespace {
+
+// "ОШИБКА: в файле нет партии 7 (партий в нем: 5)".
+std::string NoSuchGameText(int game, int count) {
+    return cp1251::Lit("ОШИБКА: в файле нет партии ").str() + std::to_string(game) +
+           cp1251::Lit(" (партий в нем: ").str() + std::to_string(count) + ")";
+}
+
+// One of the program's boxes (text and caption the same, no owner); open says that it is on
+// the screen, cleared however the box ends, so that a failing box cannot stop a command for good.
+void ShowOwnBox(const char* text, bool& open) {
+    struct Guard {
+        bool& open;
+        ~Guard() { open = false; }
+    } guard{open};
+    open = true;
+    MessageBoxA(nullptr, text, text, MB_OK);
+}
+
+// UTF-8 as Windows-1251 when every character is there; else nothing.
+std::string ExactCp1251(std::string_view utf8) {
+    const std::string cp = cp1251::FromUtf8(utf8);
+    return cp1251::ToUtf8(cp) == utf8 ? cp : std::string();
+}
+
+} // namespace
+
+void TForm1::OpenRecord(const std::string& fileName, int game) {
+    OpenDialog1->SetFileName(fileName); // the dialog opens where this file is
+    auto file = std::make_unique<chess::GameFileSource>(fileName);
+    if (!file->IsPgn()) {
+        if (game > 1) {
+            const std::string text = NoSuchGameText(game, 1);
+            MessageBoxA(nullptr, text.c_str(), text.c_str(), MB_OK);
+            return;
+        }
+        const bool ok = Parce(*file);
+        Pgn.reset(); // the next and the previous game are a PGN file's
+        PgnGame = 0;
+        const chess::RecordReader::Cell fault = Reader.FirstFault(); // where it is wrong
+        Loaded(ok, fault.Col, fault.Row);
+        return;
+    }
+    // Read as far as the list's first rows need: the rest is read while the list shows.
+    auto pgn = std::make_unique<chess::PgnFile>(std::move(file));
+    if (game > 0 || !pgn->ReadGames(2)) pgn->ReadAll();
+    if (pgn->Count() == 0) { // nothing in it to load: the window as it was
+        ShowDecodeError();
+        return;
+    }
+    if (game > pgn->Count()) {
+        const std::string text = NoSuchGameText(game, pgn->Count());
+        MessageBoxA(nullptr, text.c_str(), text.c_str(), MB_OK);
+        return;
+    }
+    if (game == 0) game = pgn->Count() == 1 ? 1 : ChooseGame(*pgn, 1);
+    if (game == 0) return; // the list cancelled: the window as it was
+    pgn->ReadAll();        // the next and the previous game need the whole index
+    Pgn = std::move(pgn);
+    LoadGame(game);
+}
+
+int TForm1::ChooseGame(chess::PgnFile& file, int current) {
+    ListDialog1->OnCellText = [&file](int row, int col) {
+        return file.Cell(row + 1, static_cast<chess::GameColumn>(col));
+    };
+    ListDialog1->OnSearch = [&file](std::string_view typed, int from) {
+        return file.FindPlayer(typed, from + 1) - 1;
+    };
+    ListDialog1->OnIdle = [this, &file] { // the rest of a large file, a step at a time
+        const bool more = file.ReadMore();
+        ListDialog1->SetRowCount(file.Count());
+        return more;
+    };
+    struct Forget { // the list's texts were the file's
+        TListDialog& d;
+        ~Forget() {
+            d.OnCellText = nullptr;
+            d.OnSearch = nullptr;
+            d.OnIdle = nullptr;
+        }
+    } forget{*ListDialog1};
+    return ListDialog1->Execute(file.Count(), current - 1) + 1;
+}
+
+void TForm1::LoadGame(int number) {
+    GridRows rows(*StringGrid1);
+    const chess::GameLoad load = Pgn->Load(number, Reader, rows, Game);
+    PgnGame = number;
+    Loaded(load.Ok, load.Col, load.Row);
+}
+
+void TForm1::Loaded(bool ok, int col, int row) {
+    if (ok) {
         SetPlaybackEnabled(true);
         chess::ResetGame(Game);
         DrawField();
-    } else {
-        // Nothing plays from a list that failed: the board of the earlier game and the
-        // moves of the broken record would not belong together.
-        SetPlaybackEnabled(false);
-        Game.AutoPlay = 0;
-        const chess::RecordReader::Cell fault = Reader.FirstFault(); // where it is wrong
-        StringGrid1->SetCurrentCell(fault.Col, fault.Row);
-        MessageBoxA(nullptr, kDecodeError.c_str(), kDecodeError.c_str(), MB_OK);
+        return;
     }
+    // Nothing plays from a list that failed: the board of the earlier game and the
+    // moves of the broken record would not belong together.
+    SetPlaybackEnabled(false);
+    Game.AutoPlay = 0;
+    StringGrid1->SetCurrentCell(col, row);
+    ShowDecodeError();
+}
+
+void TForm1::ShowDecodeError() { ShowOwnBox(kDecodeError.c_str(), DecodeBoxOpen); }
+
+void TForm1::NextGame(int step) {
+    // Not while the box of a game that failed waits: a key held down would pile boxes up.
+    if (!Pgn || !BitBtn1->Enabled() || DecodeBoxOpen) return;
+    const int number = PgnGame + step;
+    if (number < 1 || number > Pgn->Count()) {
+        Announce(step > 0 ? cp1251::Lit("Это последняя партия файла").str()
+                          : cp1251::Lit("Это первая партия файла").str());
+        return;
+    }
+    // Screen readers say which game comes, as the list would show it.
+    std::string words = cp1251::Lit("Партия ").str() + std::to_string(number) +
+                        cp1251::Lit(" из ").str() + std::to_string(Pgn->Count());
+    const std::string white = ExactCp1251(Pgn->Cell(number, chess::ColWhite));
+    const std::string black = ExactCp1251(Pgn->Cell(number, chess::ColBlack));
+    if (!white.empty() && !black.empty()) words += ": " + white + cp1251::Lit(" — ").str() + black;
+    Announce(words);
+    LoadGame(number);
 }
 
 void TForm1::SetPlaybackEnabled(bool enabled) {
@@ -271,15 +412,7 @@ void TForm1::DoTurn() {
     if (success) AnnounceHalfMove(); // a failure's restart was announced by Stop
 }
 
-void TForm1::ShowWrongPiece() {
-    // Cleared however the box ends, so that a failing box cannot stop the replay for good.
-    struct Guard {
-        bool& open;
-        ~Guard() { open = false; }
-    } guard{FailureBoxOpen};
-    FailureBoxOpen = true;
-    MessageBoxA(nullptr, kWrongPiece.c_str(), kWrongPiece.c_str(), MB_OK);
-}
+void TForm1::ShowWrongPiece() { ShowOwnBox(kWrongPiece.c_str(), FailureBoxOpen); }
 
 void TForm1::Animate(std::span<const view::MovingPiece> pieces) {
     const int pause = view::PauseMs(SpinEdit1->Value());

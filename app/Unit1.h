@@ -4,8 +4,10 @@
 #include "Board.h"
 #include "Controls.h"
 #include "Game.h"
+#include "GameFile.h"
 #include "Record.h"
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -24,6 +26,7 @@ public:
     platform::TPanel* Panel1;
     platform::TSpinEdit* SpinEdit1;
     platform::TLabel* Label1;
+    platform::TListDialog* ListDialog1; // the games of a PGN file, to choose one
 
     // Creates the components from the window's stored layout.
     TForm1();
@@ -32,8 +35,13 @@ public:
     void DrawField();
     bool Parce(const std::string& fileName);
     void BitBtn1Click(platform::TObject* Sender);
-    // The Open command once a file has been chosen, however it was chosen.
-    void OpenRecord(const std::string& fileName);
+    // The Open command once a file has been chosen, however it was chosen: a record, or a PGN
+    // file's game number game (from 1), or with game 0 its only game or the one chosen in the
+    // list of its games. A record counts as a file of one game.
+    void OpenRecord(const std::string& fileName, int game = 0);
+    // The next (step 1) or the previous (step -1) game of the PGN file shown (Ctrl+PageDown,
+    // Ctrl+PageUp), while "Открыть" can be clicked.
+    void NextGame(int step);
     void SpeedButton4Click(platform::TObject* Sender);
     void SpeedButton2Click(platform::TObject* Sender);
     void SpeedButton3Click(platform::TObject* Sender);
@@ -59,6 +67,15 @@ public:
     void ShowKeys();
 
 private:
+    bool Parce(chess::ByteSource& source);
+    // Game number of the PGN file shown, loaded into the grid and the list.
+    void LoadGame(int number);
+    // After a load: the game ready to play; or, for a list that failed, nothing plays, the
+    // grid marks the cell at fault (col, row) and the decode-error box says so.
+    void Loaded(bool ok, int col, int row);
+    void ShowDecodeError();
+    // The list of file's games with game current chosen: the game chosen, 0 when cancelled.
+    int ChooseGame(chess::PgnFile& file, int current);
     void Animate(std::span<const view::MovingPiece> pieces);
     void ShowWrongPiece();
     // The four playback buttons, Play, Pause, Stop and Step in this order.
@@ -72,6 +89,10 @@ private:
 
     chess::RecordReader Reader;  // which grid rows broke the line format
     bool FailureBoxOpen = false; // the wrong-piece box is on the screen
+    bool DecodeBoxOpen = false;  // the decode-error box is on the screen
+    // The PGN file whose game the grid shows (none for a record), and that game's number.
+    std::unique_ptr<chess::PgnFile> Pgn;
+    int PgnGame = 0;
 };
 
 // Module state, alive for the whole run.

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
             std::cerr << "chessreplay: открывается только первый файл, остальные ("
                       << command.Files.size() - 1 << ") не открываются\n";
         // Once the window is up, as if the file had been chosen in the Open dialog.
-        app.Queue([file = command.Files.front()] { Form1->OpenRecord(file); });
+        app.Queue(
+            [file = command.Files.front(), game = command.Game] { Form1->OpenRecord(file, game); });
     }
     return app.Run();
 }

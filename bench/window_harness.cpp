@@ -4,6 +4,9 @@
 //   window-harness animate RUNS           one half-move's animation at speed 1000 vs 25 x Sleep(1)
 //   window-harness idle                   shows the window and quits (memory floor)
 //   window-harness open RECORD            the same, after Parce of the record
+//   window-harness make-pgn GAMES OUT     a PGN file of that many games (real games' moves)
+//   window-harness list PGN               the Open of a PGN file of several games up to its
+//                                         list's first picture; then reading and indexing it
 #include "QtPlatform.h"
 #include "RecordGen.h"
 #include "Unit1.h"
@@ -12,15 +15,18 @@
 #include "Sys.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,17 +150,87 @@ int Animate(int runs) {
     return 0;
 }
 
+// Games of tags and moves as databases hold them: three real games in turn (the Opera game,
+// the Immortal game, a short draw), players and events numbered.
+void WritePgn(const char* path, int games) {
+    static const char* const kMoves[] = {
+        "1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7\n"
+        "8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7\n"
+        "14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0\n",
+        "1. e4 e5 2. f4 exf4 3. Bc4 Qh4+ 4. Kf1 b5 5. Bxb5 Nf6 6. Nf3 Qh6 7. d3 Nh5\n"
+        "8. Nh4 Qg5 9. Nf5 c6 10. g4 Nf6 11. Rg1 cxb5 12. h4 Qg6 13. h5 Qg5 14. Qf3 Ng8\n"
+        "15. Bxf4 Qf6 16. Nc3 Bc5 17. Nd5 Qxb2 18. Bd6 Bxg1 19. e5 Qxa1+ 20. Ke2 Na6\n"
+        "21. Nxg7+ Kd8 22. Qf6+ Nxf6 23. Be7# 1-0\n",
+        "1. d4 Nf6 2. c4 e6 3. Nc3 Bb4 4. e3 O-O 5. Bd3 d5 6. Nf3 c5 7. O-O Nc6 1/2-1/2\n"};
+    static const char* const kResults[] = {"1-0", "1-0", "1/2-1/2"};
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) throw std::runtime_error(std::string("cannot write ") + path);
+    for (int i = 0; i < games; ++i)
+        std::fprintf(f,
+                     "[Event \"Tournament %d\"]\n[Site \"City %d\"]\n[Date \"19%02d.%02d.%02d\"]\n"
+                     "[Round \"%d\"]\n[White \"Player%d, Name\"]\n[Black \"Player%d, Name\"]\n"
+                     "[Result \"%s\"]\n\n%s\n",
+                     i / 100, i % 500, i % 100, i % 12 + 1, i % 28 + 1, i % 9 + 1, i % 997,
+                     (i * 7) % 991, kResults[i % 3], kMoves[i % 3]);
+    std::fclose(f);
+}
+
+// The Open of a PGN file up to the first picture of its list: the time when the event loop
+// runs again after the list's rows were first painted (the picture then is on the screen).
+int ListFirstPicture(const char* pgn) {
+    Form1->Show();
+    Settle(300);
+    struct Watch : QObject {
+        Clock::time_point painted{};
+        bool eventFilter(QObject* target, QEvent* event) override {
+            auto* w = qobject_cast<QWidget*>(target);
+            if (event->type() != QEvent::Paint || !w ||
+                w->window()->objectName() != QLatin1String("TListDialog") ||
+                painted != Clock::time_point{})
+                return false;
+            QTimer::singleShot(0, w->window(), [this, w] {
+                painted = Clock::now();
+                static_cast<QDialog*>(w->window())->reject();
+            });
+            return false;
+        }
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    const auto t0 = Clock::now();
+    Form1->OpenRecord(pgn);
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    if (watch.painted == Clock::time_point{}) {
+        std::fprintf(stderr, "no list was painted\n");
+        return 1;
+    }
+    const auto t1 = Clock::now();
+    chess::GameFileSource file(pgn);
+    std::string bytes = file.ReadAll();
+    const auto t2 = Clock::now();
+    const std::size_t size = bytes.size();
+    const chess::PgnFile games(std::move(bytes));
+    const auto t3 = Clock::now();
+    std::printf("list_first_picture_ms=%.1f read_ms=%.1f index_ms=%.1f games=%d bytes=%zu\n",
+                Ms(watch.painted - t0), Ms(t2 - t1), Ms(t3 - t2), games.Count(), size);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: window-harness render-start|make-record|animate|idle|open ...\n");
+                     "usage: window-harness render-start|make-record|make-pgn|animate|idle|open|"
+                     "list ...\n");
         return 2;
     }
     const std::string mode = argv[1];
     if (mode == "make-record" && argc == 4) {
         benchrec::WriteRecord(argv[3], std::atoi(argv[2]));
+        return 0;
+    }
+    if (mode == "make-pgn" && argc == 4) {
+        WritePgn(argv[3], std::atoi(argv[2]));
         return 0;
     }
     platform::TApplication app(argc, argv);
@@ -168,6 +244,7 @@ int main(int argc, char** argv) {
         return ImageOf(board).save(argv[2], "PNG") ? 0 : 1;
     }
     if (mode == "animate") return Animate(argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
+    if (mode == "list" && argc == 3) return ListFirstPicture(argv[2]);
     if (mode == "idle" || (mode == "open" && argc == 3)) {
         Form1->Show();
         Settle(300);

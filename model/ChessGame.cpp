@@ -36,7 +36,9 @@ std::string RecordBytes(const std::vector<pgn::PlayedMove>& moves) {
 
 bool LoadChessGame(const std::vector<pgn::PlayedMove>& moves, RecordReader& reader,
                    RecordRows& rows, TGameState& g) {
-    const std::string bytes = RecordBytes(moves);
+    // A game without moves is one empty row: reading no line at all would keep the rows of
+    // the game before.
+    const std::string bytes = moves.empty() ? std::string(";\r\n") : RecordBytes(moves);
     MemoryBytes source(bytes);
     reader.ReadLines(source, rows);
     if (!reader.Decode(rows, g)) return false;

@@ -20,9 +20,9 @@ std::string RecordText(const pgn::PlayedMove& m);
 // The game's record: one full move a line, "white; black", Windows-1251 with CR LF.
 std::string RecordBytes(const std::vector<pgn::PlayedMove>& moves);
 
-// Reads the game's record into rows (as the window's grid holds a record) and decodes it
-// into g, castling read as in chess. False only if the program's replay of the list does
-// not reach its end, which a legal game always does.
+// Reads the game's record into rows (as the window's grid holds a record; a game without
+// moves is one empty row) and decodes it into g, castling read as in chess. False only if the
+// program's replay of the list does not reach its end, which a legal game always does.
 bool LoadChessGame(const std::vector<pgn::PlayedMove>& moves, RecordReader& reader,
                    RecordRows& rows, TGameState& g);
 

@@ -464,6 +464,11 @@ std::string_view ReasonTextRu(int reason) {
 }
 
 std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
+    return IndexGames(file, 0, 1, 1, error);
+}
+
+std::vector<GameEntry> IndexGames(std::string_view file, uint64_t from, int line, int column,
+                                  Error* error) {
     if (error) *error = {};
     std::vector<GameEntry> games;
     if (file.size() > kMaxPgnBytes) {
@@ -475,10 +480,11 @@ std::vector<GameEntry> IndexGames(std::string_view file, Error* error) {
     }
     // Room for games of half a kilobyte, most files' average or more: regrowing the list of
     // a large file would move it several times.
-    games.reserve(file.size() / 512);
+    from = std::min<uint64_t>(from, file.size());
+    games.reserve((file.size() - from) / 512);
     const char* base = file.data();
-    const std::size_t skip = file.starts_with(kBom) ? 3 : 0;
-    Lexer lx(base + skip, base + file.size(), 1, 1);
+    const std::size_t skip = from == 0 && file.starts_with(kBom) ? 3 : 0;
+    Lexer lx(base + from + skip, base + file.size(), std::max(line, 1), std::max(column, 1));
 
     enum { Between, Tags, Moves } state = Between;
     GameEntry cur;
@@ -737,6 +743,39 @@ bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Gam
         m.Mate = m.Check && pos.Checkmate();
         m.Stalemate = !m.Check && pos.Stalemate();
         game.Moves.push_back(std::move(m));
+    }
+}
+
+std::string FirstMoveText(std::string_view file, const GameEntry& entry) {
+    if (entry.Offset > file.size() || entry.Size > file.size() - entry.Offset || entry.Line < 1 ||
+        entry.Column < 1)
+        return {};
+    const char* begin = file.data() + entry.Offset;
+    const char* end = begin + entry.Size;
+    if (entry.Offset == 0 && file.starts_with(kBom)) begin += std::min<std::size_t>(3, entry.Size);
+    Lexer lx(begin, end, entry.Line, entry.Column);
+    int depth = 0;
+    std::optional<Token> pending;
+    for (;;) {
+        const Token t = pending ? *pending : lx.Next();
+        pending.reset();
+        switch (t.Kind) {
+        case Tok::End:
+        case Tok::Binary:
+        case Tok::UnclosedComment: return {};
+        case Tok::TagOpen:
+            if (!depth) pending = ReadTagPair(lx, t, lx.Column(t.Begin)).Next;
+            continue;
+        case Tok::Open: ++depth; continue;
+        case Tok::Close: depth -= depth > 0; continue;
+        case Tok::Symbol: {
+            const std::string_view s = t.Text();
+            if (depth || IsMoveNumber(s)) continue;
+            return IsResult(s) ? std::string() : Shown(s);
+        }
+        case Tok::Star: return {};
+        default: continue;
+        }
     }
 }
 

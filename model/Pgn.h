@@ -65,6 +65,11 @@ struct GameEntry {
 // binary byte stops the index before the game it is in. Either way, error (when given)
 // says why, with game, line and column for a binary byte; its Reason is Ok otherwise.
 std::vector<GameEntry> IndexGames(std::string_view file, Error* error = nullptr);
+// The same from byte from of file on, where a game starts at line and column (an entry of an
+// earlier index): the rest of a file indexed while it is read. Offsets are file's; error's
+// Game counts the games of this call.
+std::vector<GameEntry> IndexGames(std::string_view file, uint64_t from, int line, int column,
+                                  Error* error = nullptr);
 
 struct PlayedMove {
     rules::Move M;
@@ -87,5 +92,9 @@ struct Game {
 // game then holds what was read before the fault.
 bool ReadGame(std::string_view file, const GameEntry& entry, int gameNumber, Game& game,
               Error& error);
+
+// The first move of the game's main line as written (at most 40 bytes), or "" when it has
+// none: what a game refused before its moves (a set-up position) would have played first.
+std::string FirstMoveText(std::string_view file, const GameEntry& entry);
 
 } // namespace chess::pgn

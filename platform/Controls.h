@@ -107,8 +107,8 @@ public:
     // Has a running screen reader say text (Windows-1251) without moving the focus: a
     // notification that appears, which screen readers present wherever the focus is.
     void Announce(std::string_view cp1251);
-    // A key combination such as "Ctrl+C" that runs action while the window is active,
-    // whatever keyboard layout is chosen (a layout without Latin letters: by the key's
+    // A key combination such as "Ctrl+C" or "Ctrl+PgDown" that runs action while the window is
+    // active, whatever keyboard layout is chosen (a layout without Latin letters: by the key's
     // place); a focused control that takes the combination
     // itself (a text field's copy) keeps it.
     void AddShortCut(const char* keys, std::function<void()> action);
@@ -281,6 +281,45 @@ private:
     std::string fileName_;
     std::string filter_; // as set
     std::string folder_; // where the next dialog opens, as a file name; empty: the working folder
+};
+
+// A modal window over its owner form that lists rows to choose one from: a table with a
+// header, whose rows are asked for as they come into view (a list of any length costs no
+// widgets), and a button to choose and one to cancel. Keyboard first: the arrows, PageUp,
+// PageDown, Home and End move through the rows, Return (or a double click) chooses, Escape
+// cancels, and typed letters search (OnSearch). Screen readers read it as a table named by
+// its caption.
+class TListDialog : public TObject {
+public:
+    explicit TListDialog(TForm* owner);
+    ~TListDialog() override;
+    void SetCaption(std::string_view cp1251);
+    // The window's client area, in the layout's pixels.
+    void SetClientSize(int width, int height);
+    // A column's title (Windows-1251) and width in the layout's pixels, left to right.
+    void AddColumn(std::string_view cp1251, int width);
+    // The buttons' captions, Windows-1251.
+    void SetButtons(std::string_view choose, std::string_view cancel);
+    // What screen readers say of the list besides its name.
+    void SetAccessibleDescription(std::string_view cp1251);
+    // A cell's text in UTF-8: rows hold the data of files in any alphabet.
+    std::function<std::string(int row, int col)> OnCellText;
+    // What was typed since the last pause of a second (UTF-8), and the row to search from
+    // (see detail::TypeAhead; it may be one past the last): the row to go to, or -1 to stay.
+    std::function<int(std::string_view typed, int from)> OnSearch;
+    // Runs again and again while the list is open, whenever no input or painting waits (in
+    // any loop that runs meanwhile), until it returns false: work that may add rows
+    // (SetRowCount). Its errors go to the error box, and it is not run again.
+    std::function<bool()> OnIdle;
+    // Shows rows 0..rows-1 with current chosen, and waits: the row chosen, or -1 when cancelled.
+    int Execute(int rows, int current);
+    // The rows there are now, while the list is open; the row chosen and the view stay.
+    void SetRowCount(int rows);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+    TForm* owner_;
 };
 
 // The system clipboard.

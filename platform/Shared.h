@@ -4,8 +4,10 @@
 #include "Controls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +50,32 @@ std::optional<int> ParseInteger(std::string_view cp1251);
 
 // Brings v within min..max; equal bounds mean no bounds, as on Windows.
 int ClampToBounds(long long v, int min, int max);
+
+// A list's search as the user types: letters typed within a second of each other search as
+// one text; a search that starts anew looks from the row after the current one, a longer text
+// from the current row (which may still fit it); the same letter again and again goes on to
+// the next row that fits it, as Windows' lists do.
+class TypeAhead {
+public:
+    struct Search {
+        std::string Text; // UTF-8
+        int From = 0;
+    };
+    Search Add(std::string_view utf8, int64_t nowMs, int current) {
+        const bool again = nowMs - lastMs_ <= kPauseMs && !typed_.empty();
+        lastMs_ = nowMs;
+        typed_ = again ? typed_ + std::string(utf8) : std::string(utf8);
+        bool repeated = typed_.size() % utf8.size() == 0;
+        for (std::size_t i = 0; repeated && i < typed_.size(); i += utf8.size())
+            repeated = typed_.compare(i, utf8.size(), utf8) == 0;
+        if (!again || repeated) return {std::string(utf8), current + 1};
+        return {typed_, std::max(current, 0)};
+    }
+    static constexpr int64_t kPauseMs = 1000;
+
+private:
+    std::string typed_;
+    int64_t lastMs_ = 0;
+};
 
 } // namespace platform::detail

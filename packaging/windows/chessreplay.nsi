@@ -13,12 +13,15 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Chess Replay"
 !define PUBLISHER "chessreplay maintainers"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ChessReplay"
-; "Open with" for .txt files without taking the default: our ProgID among the type's
-; OpenWithProgids (as Windows documents it), and the program's Applications entry for its
-; name and for a chessreplay.exe chosen with "Look for another app".
+; "Open with" for .txt and .pgn files without taking the default: a ProgID of ours among each
+; type's OpenWithProgids (as Windows documents it), and the program's Applications entry for
+; its name and for a chessreplay.exe chosen with "Look for another app".
 !define PROGID "ChessReplay.Record"
 !define PROGID_KEY "Software\Classes\${PROGID}"
 !define TXT_KEY "Software\Classes\.txt"
+!define PGN_PROGID "ChessReplay.Pgn"
+!define PGN_PROGID_KEY "Software\Classes\${PGN_PROGID}"
+!define PGN_KEY "Software\Classes\.pgn"
 !define APP_KEY "Software\Classes\Applications\chessreplay.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
@@ -53,6 +56,8 @@ LangString DESCRIPTION ${LANG_ENGLISH} "Replays recorded chess games"
 LangString DESCRIPTION ${LANG_RUSSIAN} "Воспроизведение записанных шахматных партий"
 LangString RECORD ${LANG_ENGLISH} "Chess game record"
 LangString RECORD ${LANG_RUSSIAN} "Запись шахматной партии"
+LangString PGN ${LANG_ENGLISH} "PGN chess games"
+LangString PGN ${LANG_RUSSIAN} "Шахматные партии PGN"
 
 !macro Install NAME
   File "${STAGE}/${NAME}"
@@ -91,10 +96,15 @@ Section
   WriteRegStr HKLM "${PROGID_KEY}\DefaultIcon" "" "$INSTDIR\chessreplay.exe,0"
   WriteRegStr HKLM "${PROGID_KEY}\shell\open\command" "" '"$INSTDIR\chessreplay-open.exe" "%1"'
   WriteRegStr HKLM "${TXT_KEY}\OpenWithProgids" "${PROGID}" ""
+  WriteRegStr HKLM "${PGN_PROGID_KEY}" "" "$(PGN)"
+  WriteRegStr HKLM "${PGN_PROGID_KEY}\DefaultIcon" "" "$INSTDIR\chessreplay.exe,0"
+  WriteRegStr HKLM "${PGN_PROGID_KEY}\shell\open\command" "" '"$INSTDIR\chessreplay-open.exe" "%1"'
+  WriteRegStr HKLM "${PGN_KEY}\OpenWithProgids" "${PGN_PROGID}" ""
   WriteRegStr HKLM "${APP_KEY}" "FriendlyAppName" "${PRODUCT}"
   WriteRegStr HKLM "${APP_KEY}\DefaultIcon" "" "$INSTDIR\chessreplay.exe,0"
   WriteRegStr HKLM "${APP_KEY}\shell\open\command" "" '"$INSTDIR\chessreplay-open.exe" "%1"'
   WriteRegStr HKLM "${APP_KEY}\SupportedTypes" ".txt" ""
+  WriteRegStr HKLM "${APP_KEY}\SupportedTypes" ".pgn" ""
   !insertmacro AssociationsChanged
 
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -120,9 +130,13 @@ Section "Uninstall"
   DeleteRegKey HKLM "${PROGID_KEY}"
   DeleteRegValue HKLM "${TXT_KEY}\OpenWithProgids" "${PROGID}"
   ; Windows has .txt and its OpenWithProgids; where the installer made them (Wine has
-  ; neither), they go once nothing else is in them.
+  ; neither), they go once nothing else is in them, and so do those of .pgn.
   DeleteRegKey /ifempty HKLM "${TXT_KEY}\OpenWithProgids"
   DeleteRegKey /ifempty HKLM "${TXT_KEY}"
+  DeleteRegKey HKLM "${PGN_PROGID_KEY}"
+  DeleteRegValue HKLM "${PGN_KEY}\OpenWithProgids" "${PGN_PROGID}"
+  DeleteRegKey /ifempty HKLM "${PGN_KEY}\OpenWithProgids"
+  DeleteRegKey /ifempty HKLM "${PGN_KEY}"
   DeleteRegKey HKLM "${APP_KEY}"
   !insertmacro AssociationsChanged
   DeleteRegKey HKLM "${UNINST_KEY}"

@@ -161,20 +161,17 @@ LRESULT CALLBACK FormProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void RegisterFormClass() {
-    static bool done = false;
-    if (done) return;
+} // namespace
+
+void win32::RegisterWindowClass(const wchar_t* name, WNDPROC proc) {
     WNDCLASSW c{};
-    c.lpfnWndProc = FormProc;
+    c.lpfnWndProc = proc;
     c.hInstance = GetModuleHandleW(nullptr);
     c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    c.lpszClassName = kFormClass;
-    RegisterClassW(&c);
-    done = true;
+    c.lpszClassName = name;
+    RegisterClassW(&c); // fails, changing nothing, when it was registered before
 }
-
-} // namespace
 
 bool win32::PreviewKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
@@ -252,7 +249,7 @@ void TControl::SetAccessibleDescription(std::string_view cp1251) {
 }
 
 TForm::TForm() : window_(std::make_unique<Window>()) {
-    RegisterFormClass();
+    RegisterWindowClass(kFormClass, FormProc);
     window_->hwnd = CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                     100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window_->hwnd) throw Exception("Cannot create a window");
@@ -396,7 +393,7 @@ void TForm::Announce(std::string_view cp1251) {
 }
 
 void TForm::AddShortCut(const char* keys, std::function<void()> action) {
-    // "Ctrl+P": modifiers, then one letter or digit.
+    // "Ctrl+P", "Ctrl+PgDown": modifiers, then one letter or digit, an F key or a page key.
     std::string_view k(keys);
     TShiftState shift = 0;
     for (;;) {
@@ -409,6 +406,8 @@ void TForm::AddShortCut(const char* keys, std::function<void()> action) {
     if (k.size() == 1) key = static_cast<WORD>(k[0]); // a letter or digit: its own code
     else if (k.size() <= 3 && k[0] == 'F' && k[1] >= '1' && k[1] <= '9')
         key = static_cast<WORD>(VK_F1 + std::stoi(std::string(k.substr(1))) - 1);
+    else if (k == "PgDown") key = VK_NEXT;
+    else if (k == "PgUp") key = VK_PRIOR;
     if (key == 0) return;
     if (FormEntry* e = EntryOf(window_->hwnd))
         e->shortcuts.push_back({key, shift, std::move(action)});

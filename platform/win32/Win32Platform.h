@@ -46,6 +46,10 @@ void InitializeCom();
 // The window's font, which every control gets (without it Windows draws the bold System font).
 HFONT WindowFont();
 
+// Registers a window class of the program's (arrow cursor, button-face background); a class
+// registered before stays as it is.
+void RegisterWindowClass(const wchar_t* name, WNDPROC proc);
+
 // A child window of the form's client area; its GWLP_USERDATA points back at control.
 ::HWND CreateChild(TForm* owner, const wchar_t* cls, DWORD style, DWORD exStyle = 0);
 // The control a child window belongs to, or nullptr.

@@ -1,6 +1,7 @@
 """A screen reader's view of the window over AT-SPI, on a private accessibility bus:
-each half-move is announced while the focus stays on a button, and the board is an
-object "Доска" whose description is the position in words.
+each half-move is announced while the focus stays on a button, the board is an
+object "Доска" whose description is the position in words, and the list of a PGN file's
+games is a table whose cells the focus walks.
 
 Runs with the system's Python, which has the AT-SPI bindings (python3-gi,
 gir1.2-atspi-2.0)."""
@@ -57,6 +58,9 @@ class ScreenReaderTest(unittest.TestCase):
         cls.said = []
         cls.listener = Atspi.EventListener.new(cls.on_showing)
         cls.listener.register("object:state-changed:showing")
+        cls.focused = []
+        cls.focus_listener = Atspi.EventListener.new(cls.on_focused)
+        cls.focus_listener.register("object:state-changed:focused")
 
     @classmethod
     def tearDownClass(cls):
@@ -73,6 +77,14 @@ class ScreenReaderTest(unittest.TestCase):
                 cls.said.append(event.source.get_name())
         except cls.GLib.GError:
             pass  # an object already gone, such as one of the closed file dialog
+
+    @classmethod
+    def on_focused(cls, event):
+        try:
+            if event.detail1:
+                cls.focused.append(event.source)
+        except cls.GLib.GError:
+            pass
 
     def pump(self, seconds):
         end = time.time() + seconds
@@ -99,13 +111,13 @@ class ScreenReaderTest(unittest.TestCase):
                 pass
         return None
 
-    def find(self, obj, name, depth=0):
+    def find(self, obj, name, depth=0, role=None):
         if obj is None or depth > 12:
             return None
-        if obj.get_name() == name:
+        if obj.get_name() == name and (role is None or obj.get_role_name() == role):
             return obj
         for i in range(obj.get_child_count()):
-            found = self.find(obj.get_child_at_index(i), name, depth + 1)
+            found = self.find(obj.get_child_at_index(i), name, depth + 1, role)
             if found:
                 return found
         return None
@@ -181,6 +193,42 @@ class ScreenReaderTest(unittest.TestCase):
             "Ход №1 : черные. Последний ход: e2-e4",
             "Ход №1 : белые.",
         ])
+
+    def test_the_list_of_a_files_games_is_a_table_the_focus_walks(self):
+        """A PGN file of several games given on the command line: the list is a table named
+        "Партии" whose column headers and cells read the games; the focus starts on the first
+        game and Down moves it to the next; Return opens that game."""
+        folder = tempfile.mkdtemp(prefix="chessreplay-atspi-pgn-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        games = os.path.join(folder, "games.pgn")
+        with open(games, "w", encoding="utf-8") as f:
+            f.write('[White "Tal, Mihail"]\n[Black "Петросян, Тигран"]\n[Result "1/2-1/2"]\n\n'
+                    '1. e4 c5 1/2-1/2\n\n[White "Nguyễn, Ngọc Trường Sơn"]\n[Black "Carlsen, Magnus"]\n'
+                    '[Result "0-1"]\n\n1. d4 Nf6 2. c4 0-1\n')
+        p = self.start([games])
+        dialog = xwin.wait_for(lambda: p.windows("^Партии$"))[0]
+        xwin.run("xdotool", "windowfocus", "--sync", dialog)
+        self.pump(1)
+        table = xwin.wait_for(lambda: self.find(self.application(p), "Партии", role="table"))
+        t = table.get_table_iface()
+        self.assertEqual((t.get_n_rows(), t.get_n_columns()), (2, 7))
+        self.assertEqual([t.get_column_header(c).get_name() for c in range(7)],
+                         ["№", "Белые", "Чёрные", "Результат", "Дата", "Событие", "Ходы"])
+        self.assertEqual([t.get_accessible_at(1, c).get_name() for c in range(3)],
+                         ["2", "Nguyễn, Ngọc Trường Sơn", "Carlsen, Magnus"])
+        self.assertIn("Enter открывает", table.get_description())
+        del self.focused[:]
+        p.key("Down")
+        end = time.time() + 10
+        while not self.focused and time.time() < end:
+            self.pump(0.1)
+        cell = self.focused[-1]
+        self.assertEqual(cell.get_role(), self.Atspi.Role.TABLE_CELL)
+        self.assertEqual((cell.get_name(), cell.get_parent().get_name()), ("2", "Партии"))
+        p.key("Return")
+        xwin.wait_for(lambda: not p.windows("^Партии$"))
+        self.assertEqual(self.find(self.application(p), "d2-d4").get_role(),
+                         self.Atspi.Role.TABLE_CELL)
 
 
 if __name__ == "__main__":

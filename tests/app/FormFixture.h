@@ -46,6 +46,34 @@ inline std::string Cp(const char* utf8) { return cp1251::FromUtf8(utf8); }
 // The board picture's pixels now.
 inline Pixels Board() { return PixelsOf(Form1->Image1->Picture()); }
 
+// What the window shows and holds of the replay: the grid, the board, the move, side and
+// automatic replay, the status line, the grid's current cell, whether playback works.
+struct Snapshot {
+    std::vector<std::string> cells;
+    std::vector<int32_t> field;
+    int32_t moveNo, side, autoPlay;
+    std::string status;
+    int col, row;
+    bool playable;
+    bool operator==(const Snapshot&) const = default;
+};
+
+inline Snapshot Take() {
+    Snapshot s{{},
+               {},
+               Game.MoveNo,
+               Game.Side,
+               Game.AutoPlay,
+               Form1->Panel1->Caption(),
+               Form1->StringGrid1->CurrentCol(),
+               Form1->StringGrid1->CurrentRow(),
+               Form1->SpeedButton5->Enabled()};
+    for (int r = 0; r < Form1->StringGrid1->RowCount(); ++r)
+        for (int c = 0; c < 3; ++c) s.cells.emplace_back(Form1->StringGrid1->Cell(c, r));
+    for (auto& file : Game.Field) s.field.insert(s.field.end(), std::begin(file), std::end(file));
+    return s;
+}
+
 class FormTest : public ::testing::Test {
 protected:
     // Copies the picture files into a fresh folder and starts the window there;

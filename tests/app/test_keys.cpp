@@ -16,26 +16,6 @@ namespace {
 const char* kRecord = "a2-a4; h7-h5\r\na4-a5; h5-h4\r\na5-a6; h4-h3\r\na6-b7; h3-g2\r\n"
                       "b7-a8Ф; g2-h1Ф\r\n0-0-0; 0-0\r\nФa7-a6;\r\n";
 
-struct Snapshot {
-    std::vector<int32_t> field;
-    int32_t moveNo, side, autoPlay;
-    std::string status;
-    int col, row;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take() {
-    Snapshot s{{},
-               Game.MoveNo,
-               Game.Side,
-               Game.AutoPlay,
-               Form1->Panel1->Caption(),
-               Form1->StringGrid1->CurrentCol(),
-               Form1->StringGrid1->CurrentRow()};
-    for (auto& file : Game.Field) s.field.insert(s.field.end(), std::begin(file), std::end(file));
-    return s;
-}
-
 // The window active, with the focus on a control, as after a user's click on it.
 void Focus(platform::TControl* control) { ASSERT_TRUE(testdriver::TheDriver().Focus(*control)); }
 
@@ -334,7 +314,9 @@ TEST_F(FormTest, CtrlOOpensARecordAndF1ListsTheKeysWhileOpenCanBeClicked) {
     d.PressKey(testdriver::kF1);
     ASSERT_EQ(boxes.Seen.size(), 1u);
     EXPECT_EQ(boxes.Seen[0].Title, Cp("Клавиши"));
-    for (const char* line : {"Стрелка вправо — следующий полуход (Шаг)", "Ctrl+P — воспроизведение",
-                             "Ctrl+O — открыть запись партии", "F1 — эта справка"})
+    for (const char* line :
+         {"Стрелка вправо — следующий полуход (Шаг)", "Ctrl+P — воспроизведение",
+          "Ctrl+PageDown — следующая партия файла PGN", "Ctrl+PageUp — предыдущая партия файла PGN",
+          "Ctrl+O — открыть запись партии", "F1 — эта справка"})
         EXPECT_NE(boxes.Seen[0].Text.find(Cp(line)), std::string::npos) << line;
 }

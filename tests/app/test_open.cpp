@@ -204,16 +204,28 @@ TEST(CommandLine, Table) {
         {{"--version", "-x"}, A::Version, {}},
         {{"a.txt", "--", "--version"}, A::Run, {"a.txt", "--version"}},
         {{"--", "--"}, A::Run, {"--"}},
+        {{"--game", "3", "a.pgn"}, A::Run, {"a.pgn"}},
+        {{"a.pgn", "--game=12"}, A::Run, {"a.pgn"}},
+        {{"--game", "0", "a.pgn"}, A::Unknown, {"a.pgn"}},
+        {{"--game", "x", "a.pgn"}, A::Unknown, {"a.pgn"}},
+        {{"--game", "3"}, A::Unknown, {}},
+        {{"--game", "2", "--help"}, A::Help, {}},
     };
     for (const Case& c : cases) {
         const TCommandLine got = ParseCommandLine(c.args);
         EXPECT_EQ(got.Action, c.action) << ::testing::PrintToString(c.args);
         EXPECT_EQ(got.Files, c.files) << ::testing::PrintToString(c.args);
-        if (c.action == A::Unknown) {
+        if (c.action == A::Unknown && !c.unknown.empty()) {
             EXPECT_EQ(got.Mistake, "неизвестный параметр " + c.unknown)
                 << ::testing::PrintToString(c.args);
         }
     }
+    EXPECT_EQ(ParseCommandLine({"--game", "3", "a.pgn"}).Game, 3);
+    EXPECT_EQ(ParseCommandLine({"a.pgn"}).Game, 0);
+    EXPECT_EQ(ParseCommandLine({"--game", "x", "a.pgn"}).Mistake,
+              "--game — номер партии от 1, а не \"x\"");
+    EXPECT_EQ(ParseCommandLine({"--game", "3"}).Mistake,
+              "--game выбирает партию файла, а файл не назван");
     EXPECT_EQ(ParseCommandLine({"a.txt", "-x", "-y"}).Mistake, "неизвестный параметр -x");
 }
 
@@ -268,7 +280,8 @@ TEST_F(FormTest, TheDialogListsRecordsFirstAndReturnsToTheLastFolder) {
                                              [&](const testdriver::FileDialog& d) { seen = d; });
     Form1->BitBtn1Click(Form1);
     EXPECT_EQ(seen.Filters,
-              std::vector<std::string>({Cp("Записи партий (*.txt)"), Cp("Все файлы (*)")}));
+              std::vector<std::string>({Cp("Партии (*.txt *.pgn)"), Cp("Записи партий (*.txt)"),
+                                        Cp("Партии PGN (*.pgn)"), Cp("Все файлы (*)")}));
     EXPECT_EQ(seen.Folder, fs::current_path().string()); // the working folder at first
     EXPECT_TRUE(Form1->SpeedButton5->Enabled());
     EXPECT_EQ(DialogFolder(), (dir_ / "games").string()); // then where the last record was

@@ -27,7 +27,8 @@ const char* kRecord = "a2-a4; h7-h5\r\na4-a5; h5-h4\r\n";
 // needed), Qt takes its own options out of what the launcher passes on, and a mistake
 // ends with exit code 2 and a short hint.
 TEST(CommandLine, TheProgramAnswers) {
-    const std::string hint = "Использование: chessreplay [ФАЙЛ]\nПодробнее: chessreplay --help\n";
+    const std::string hint =
+        "Использование: chessreplay [--game N] [ФАЙЛ]\nПодробнее: chessreplay --help\n";
     struct Case {
         std::string args;
         int code;
@@ -41,6 +42,10 @@ TEST(CommandLine, TheProgramAnswers) {
         {"-platform offscreen -x a.txt", 2, "", "chessreplay: неизвестный параметр -x\n" + hint},
         {"-platform offscreen -qwindowtitle t --colour=red", 2, "",
          "chessreplay: неизвестный параметр --colour=red\n" + hint},
+        {"-platform offscreen --game x a.pgn", 2, "",
+         "chessreplay: --game — номер партии от 1, а не \"x\"\n" + hint},
+        {"-platform offscreen --game 2", 2, "",
+         "chessreplay: --game выбирает партию файла, а файл не назван\n" + hint},
     };
     for (const Case& c : cases) {
         const ShellResult r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
@@ -117,6 +122,13 @@ TEST_F(FormTest, ShortCutsByTheKeysPlaceOnALayoutWithoutLatinLetters) {
     EXPECT_TRUE(*answered);
     PressCtrlAtKey(kVe, 40); // the D key: no shortcut
     EXPECT_EQ(Game.AutoPlay, 0);
+    // The page keys are the same on every layout.
+    Form1->OpenRecord(Record("two.pgn", "1. e4 e5 *\n\n1. d4 d5 *\n"), 1);
+    PressCtrlAtKey(Qt::Key_PageDown, 117);
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 1), "d2-d4");
+    PressCtrlAtKey(Qt::Key_PageUp, 112);
+    EXPECT_EQ(Form1->StringGrid1->Cell(1, 1), "e2-e4");
+    ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
     // The speed field takes Ctrl+C itself: it copies its text, not the board.
     ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->SpinEdit1));
     auto* edit = WidgetOf(*Form1->SpinEdit1)->findChild<QLineEdit*>();
@@ -182,6 +194,30 @@ TEST_F(FormTest, EachHalfMoveIsAnnounced) {
         EXPECT_TRUE(Form1->BitBtn1->Focused()); // the focus stays where it was
         if (QWidget* w = Notification()) w->setAccessibleName(QString()); // said: gone
         c.command();
+        EXPECT_EQ(Announcement(), c.said);
+    }
+}
+
+// Ctrl+PageDown and Ctrl+PageUp say which game they open, or that there is none.
+TEST_F(FormTest, TheNextAndThePreviousGameAreAnnounced) {
+    Start();
+    const std::string pgn = (dir_ / "two.pgn").string();
+    std::ofstream(pgn, std::ios::binary)
+        << "[White \"Tal, Mihail\"]\n[Black \"Петросян, Тигран\"]\n\n1. e4 *\n\n"
+           "[White \"Nguyễn, Ngọc Trường Sơn\"]\n[Black \"B\"]\n\n1. d4 *\n";
+    Form1->OpenRecord(pgn, 1);
+    ASSERT_TRUE(testdriver::TheDriver().Focus(*Form1->BitBtn1));
+    const struct {
+        WORD key;
+        std::string said;
+    } cases[] = {
+        {testdriver::kPageDown, Cp("Партия 2 из 2")}, // a name the code page lacks: none
+        {testdriver::kPageDown, Cp("Это последняя партия файла")},
+        {testdriver::kPageUp, Cp("Партия 1 из 2: Tal, Mihail — Петросян, Тигран")},
+        {testdriver::kPageUp, Cp("Это первая партия файла")},
+    };
+    for (const auto& c : cases) {
+        testdriver::TheDriver().PressKey(c.key, ssCtrl);
         EXPECT_EQ(Announcement(), c.said);
     }
 }

@@ -83,7 +83,8 @@ class InstalledTest(unittest.TestCase):
         self.assertEqual(entry["Path"], self.data)
         self.assertEqual(entry["Exec"], '"' + os.path.join(self.prefix, "bin", "chessreplay") + '" %f')
         self.assertEqual((entry["Icon"], entry["Terminal"], entry["Categories"], entry["MimeType"]),
-                         ("chessreplay", "false", "Game;BoardGame;", "text/plain;"))
+                         ("chessreplay", "false", "Game;BoardGame;",
+                          "text/plain;application/x-chess-pgn;application/vnd.chess-pgn;"))
         validate = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
         self.assertEqual((validate.returncode, validate.stdout + validate.stderr), (0, ""))
         src = os.path.join(xwin.ROOT, "app", "res", "icon.bmp")
@@ -160,6 +161,8 @@ class InstalledTest(unittest.TestCase):
              ["-stylesheet", f"{work}/my.qss", "-qwindowicon", "/i.png", "-reverse", f"{work}/f.txt"]),
             (["--", "-platform", "a:/g.txt"], ["--", f"{work}/-platform", f"{work}/a:/g.txt"]),
             (["--help"], ["--help"]),
+            # The number of a PGN file's game is no file.
+            (["--game", "3", "g.pgn", "--game=4"], ["--game", "3", f"{work}/g.pgn", "--game=4"]),
             # Each option that names a file, with a dash-leading value (which only an option
             # that takes a value makes absolute), an empty one, or none.
             (["-qwindowicon", "-i.png", "--qwindowicon", "-j.png"],

@@ -36,8 +36,25 @@ struct FileDialog {
     bool HasFocus = false;            // the keyboard focus is in the dialog
 };
 
+// A list to choose from (TListDialog) while it is open.
+class ListWindow {
+public:
+    virtual ~ListWindow() = default;
+    virtual std::string Caption() = 0;              // Windows-1251
+    virtual std::vector<std::string> Columns() = 0; // the titles, Windows-1251
+    virtual int Rows() = 0;
+    virtual int Current() = 0;                      // the row chosen now; -1: none
+    virtual int TopRow() = 0;                       // the first row in view
+    virtual std::string Cell(int row, int col) = 0; // as shown, UTF-8
+    virtual bool HasFocus() = 0;                    // the keyboard focus is on its rows
+    // What screen readers read of the rows (Windows-1251).
+    virtual std::string AccessibleName() = 0;
+    virtual std::string AccessibleDescription() = 0;
+};
+
 // More keys by their Windows numbers (not named VK_*: windows.h makes those macros).
-inline constexpr platform::WORD kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B, kF1 = 0x70;
+inline constexpr platform::WORD kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B, kF1 = 0x70,
+                                kPageUp = 0x21, kPageDown = 0x22;
 
 class Driver {
 public:
@@ -73,6 +90,11 @@ public:
     virtual std::shared_ptr<bool>
     AnswerFileDialog(const std::string& path, int holdMs = 0,
                      std::function<void(const FileDialog&)> inspect = {}) = 0;
+    // Runs work in the next list once it has been open for holdMs, with the keyboard focus;
+    // work presses keys in it, and its Return or Escape closes it (a list it leaves open is
+    // cancelled, and the test fails). True once done.
+    virtual std::shared_ptr<bool> AnswerList(std::function<void(ListWindow&)> work,
+                                             int holdMs = 0) = 0;
     // Files (UTF-8 paths) dragged from a file manager and dropped on the form, handled
     // before this returns; false when the window refused them.
     virtual bool DropFiles(platform::TForm& form, const std::vector<std::string>& paths) = 0;

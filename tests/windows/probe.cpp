@@ -1,5 +1,6 @@
 // Reads the program's windows from outside, as a second program under the same Windows:
-// every visible top-level window of the program's classes (its form and its message boxes),
+// every visible top-level window of the program's classes (its form, its message boxes and
+// the list of a file's games),
 // then each of their child windows, one line each in UTF-8:
 //   window <TAB> class <TAB> title      child <TAB> class <TAB> text
 // With "ok", it then presses OK in every message box it found; with "clip FILE" it writes
@@ -56,7 +57,9 @@ BOOL CALLBACK Child(HWND h, LPARAM) {
 
 BOOL CALLBACK Top(HWND h, LPARAM) {
     const std::wstring cls = Class(h);
-    if (!IsWindowVisible(h) || (cls != L"ChessReplayForm" && cls != L"#32770")) return TRUE;
+    if (!IsWindowVisible(h) ||
+        (cls != L"ChessReplayForm" && cls != L"#32770" && cls != L"ChessReplayList"))
+        return TRUE;
     std::printf("window\t%s\t%s\n", Utf8(cls).c_str(), Utf8(Text(h)).c_str());
     EnumChildWindows(h, Child, 0);
     if (cls == L"#32770") boxes.push_back(h);

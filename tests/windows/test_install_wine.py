@@ -39,8 +39,9 @@ OPEN_COMMAND = f'"{INSTDIR}\\chessreplay-open.exe" "%1"'
 ICON = INSTDIR + r"\chessreplay.exe,0"
 UNINSTALL_KEY = r"Microsoft\Windows\CurrentVersion\Uninstall\ChessReplay"
 # The installer's texts in each language: the shortcut's description, the record type's name.
-RUSSIAN = ("Воспроизведение записанных шахматных партий", "Запись шахматной партии")
-ENGLISH = ("Replays recorded chess games", "Chess game record")
+RUSSIAN = ("Воспроизведение записанных шахматных партий", "Запись шахматной партии",
+           "Шахматные партии PGN")
+ENGLISH = ("Replays recorded chess games", "Chess game record", "PGN chess games")
 SOFTWARE = ["HKEY_LOCAL_MACHINE\\Software", "HKEY_CURRENT_USER\\Software"]
 SESSION_MANAGER = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager"
 # What Wine and the system keep there and change when they like: after the first window,
@@ -274,14 +275,14 @@ class Downloads(unittest.TestCase):
         link = read_link(unix(LINK))
         self.assertEqual(link, dict(link, target=INSTDIR + r"\chessreplay.exe", folder=INSTDIR,
                                     arguments="", description=texts[0]))
-        entry = self.assert_registered(before[1], after[1], texts[1])
+        entry = self.assert_registered(before[1], after[1], texts[1], texts[2])
         if use_program:
             self.start_installed()
         quiet = split_command(entry["QuietUninstallString"])
         self.assertEqual(self.wine(*quiet, locale=locale).returncode, 0, "uninstall /S")
         self.assert_state(before, "after the uninstall")
 
-    def assert_registered(self, before, after, record_type):
+    def assert_registered(self, before, after, record_type, pgn_type):
         """Only keys of ours were added (with the parents they needed), with the values
         expected; nothing else changed. Returns the uninstall entry's values."""
         base = SOFTWARE[0] + "\\"
@@ -292,7 +293,11 @@ class Downloads(unittest.TestCase):
                 r"Classes\Applications\chessreplay.exe": {"FriendlyAppName": PRODUCT},
                 r"Classes\Applications\chessreplay.exe\DefaultIcon": {"@": ICON},
                 r"Classes\Applications\chessreplay.exe\shell\open\command": {"@": OPEN_COMMAND},
-                r"Classes\Applications\chessreplay.exe\SupportedTypes": {".txt": ""}}
+                r"Classes\ChessReplay.Pgn": {"@": pgn_type},
+                r"Classes\ChessReplay.Pgn\DefaultIcon": {"@": ICON},
+                r"Classes\ChessReplay.Pgn\shell\open\command": {"@": OPEN_COMMAND},
+                r"Classes\.pgn\OpenWithProgids": {"ChessReplay.Pgn": ""},
+                r"Classes\Applications\chessreplay.exe\SupportedTypes": {".txt": "", ".pgn": ""}}
         folder = unix(INSTDIR)
         size = sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
         ours[UNINSTALL_KEY] = {

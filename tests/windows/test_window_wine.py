@@ -19,6 +19,34 @@ RECORD = "morphy-opera-1858.txt"
 LAST = 33  # its half-moves
 # Кg1-f3 with no knight on g1 after 1. e2-e4; e7-e5: the third half-move names a wrong piece.
 WRONG = "e2-e4; e7-e5\r\nКe1-f3; Кb8-c6\r\n".encode("cp1251")
+# A PGN file of three games: the Opera game (Paris 1858), the Immortal game (London 1851),
+# the fool's mate; the second ends after 45 half-moves, the third after 4.
+GAMES = """[Event "Paris"]
+[White "Morphy, Paul"]
+[Black "Duke Karl / Count Isouard"]
+[Result "1-0"]
+
+1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
+8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
+14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0
+
+[Event "London"]
+[White "Anderssen, Adolf"]
+[Black "Kieseritzky, Lionel"]
+[Result "1-0"]
+
+1. e4 e5 2. f4 exf4 3. Bc4 Qh4+ 4. Kf1 b5 5. Bxb5 Nf6 6. Nf3 Qh6 7. d3 Nh5
+8. Nh4 Qg5 9. Nf5 c6 10. g4 Nf6 11. Rg1 cxb5 12. h4 Qg6 13. h5 Qg5 14. Qf3 Ng8
+15. Bxf4 Qf6 16. Nc3 Bc5 17. Nd5 Qxb2 18. Bd6 Bxg1 19. e5 Qxa1+ 20. Ke2 Na6
+21. Nxg7+ Kd8 22. Qf6+ Nxf6 23. Be7# 1-0
+
+[White "Fool"]
+[Black "Mate"]
+[Result "0-1"]
+
+1. f3 e5 2. g4 Qh4# 0-1
+""".encode()
+PGN = "партии.pgn"
 
 
 class WindowUnderWine(unittest.TestCase):
@@ -35,9 +63,14 @@ class WindowUnderWine(unittest.TestCase):
         shutil.copytree(ARGS.data, cls.folder)
         with open(os.path.join(cls.folder, "wrong.txt"), "wb") as f:
             f.write(WRONG)
+        with open(os.path.join(cls.folder, PGN), "wb") as f:
+            f.write(GAMES)
         cls.expected = {k: rendered(ARGS.render, os.path.join(ARGS.data, RECORD), ARGS.data, k,
                                     os.path.join(cls.tmp, f"at{k}.png"))
                         for k in [0, 1, 2, 3, LAST]}
+        cls.games = {(game, k): rendered(ARGS.render, os.path.join(cls.folder, PGN), ARGS.data, k,
+                                         os.path.join(cls.tmp, f"game{game}-{k}.png"), game)
+                     for game, k in [(2, 45), (3, 4)]}
 
     @classmethod
     def tearDownClass(cls):
@@ -207,6 +240,29 @@ class WindowUnderWine(unittest.TestCase):
         self.wait_for("the box to close", lambda: not [w for w in self.probe() if w[1] == "#32770"])
         self.wait_for("the restart", lambda: self.status() == "Ход №1 : белые.")
         self.assert_board(0)
+
+    def test_a_pgn_file_of_several_games_opens_its_list(self):
+        """The list "Партии" of the file's games opens; Down and Return open the second game,
+        whose last position End shows as the Linux build renders it (chessreplay-render
+        --game 2 --at 45); Ctrl+PageDown opens the third."""
+        self.start(PGN)
+        games = self.screen.window("^Партии$")
+        self.assertIsNotNone(games, "no list of the games appeared")
+        texts = [t for kind, cls, t in self.probe() if kind == "window" and cls == "ChessReplayList"]
+        self.assertEqual(texts, ["Партии"])
+        self.screen.key(games, "Down")
+        self.screen.key(games, "Return")
+        self.wait_for("the list to close", lambda: not self.screen.windows("^Партии$"))
+        self.key("End")
+        self.wait_for("the second game's end", lambda: self.status() == "Ход №23 : черные. МАТ.")
+        self.assertEqual(self.screen.differing(self.wid, self.games[(2, 45)]), 0,
+                         "pixels differing from game 2 after 45 half-moves")
+        self.key("ctrl+Next")
+        self.wait_for("the third game", lambda: self.status() == "Ход №1 : белые.")
+        self.key("End")
+        self.wait_for("the third game's end", lambda: self.status() == "Ход №3 : белые. МАТ.")
+        self.assertEqual(self.screen.differing(self.wid, self.games[(3, 4)]), 0,
+                         "pixels differing from game 3 after 4 half-moves")
 
 
 if __name__ == "__main__":

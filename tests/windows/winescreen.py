@@ -63,9 +63,10 @@ def rgb(path, crop=None, scale=None):
     return run(cmd + ["-depth", "8", "rgb:-"]).stdout
 
 
-def rendered(render, record, pictures, k, png):
-    """The Linux build's board after K half-moves of RECORD."""
-    run([render, record, "--pictures", pictures, "--at", str(k), "-o", png])
+def rendered(render, record, pictures, k, png, game=None):
+    """The Linux build's board after K half-moves of RECORD (of its GAME, a PGN file's)."""
+    run([render, record, "--pictures", pictures, "--at", str(k), "-o", png] +
+        (["--game", str(game)] if game else []))
     return rgb(png)
 
 

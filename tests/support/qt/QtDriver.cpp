@@ -4,11 +4,16 @@
 #include "QtPlatform.h"
 #include "QtTestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -16,6 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -44,6 +50,8 @@ Qt::Key QtKey(platform::WORD key) {
     case kEscape: return Qt::Key_Escape;
     case 0x20: return Qt::Key_Space;
     case kF1: return Qt::Key_F1;
+    case kPageUp: return Qt::Key_PageUp;
+    case kPageDown: return Qt::Key_PageDown;
     default: return static_cast<Qt::Key>(key); // letters and digits share their codes
     }
 }
@@ -110,6 +118,42 @@ private:
     int shownMs_ = -1;
     QTimer timer_;
 };
+
+class QtListWindow final : public ListWindow {
+public:
+    explicit QtListWindow(QTableView* view) : view_(view) {}
+    std::string Caption() override { return FromQString(view_->window()->windowTitle()); }
+    std::vector<std::string> Columns() override {
+        std::vector<std::string> titles;
+        for (int c = 0; c < view_->model()->columnCount(); ++c)
+            titles.push_back(FromQString(view_->model()->headerData(c, Qt::Horizontal).toString()));
+        return titles;
+    }
+    int Rows() override { return view_->model()->rowCount(); }
+    int Current() override { return view_->currentIndex().row(); }
+    int TopRow() override { return view_->rowAt(0); }
+    std::string Cell(int row, int col) override {
+        return view_->model()->data(view_->model()->index(row, col)).toString().toStdString();
+    }
+    bool HasFocus() override { return QApplication::focusWidget() == view_; }
+    std::string AccessibleName() override { return Read(QAccessible::Name); }
+    std::string AccessibleDescription() override { return Read(QAccessible::Description); }
+
+private:
+    std::string Read(QAccessible::Text what) {
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(view_);
+        return object ? FromQString(object->text(what)) : std::string();
+    }
+    QTableView* view_;
+};
+
+// The list shown now: the rows of a visible TListDialog.
+QTableView* OpenList() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("TListDialog"))
+            return w->findChild<QTableView*>();
+    return nullptr;
+}
 
 class QtDriver final : public Driver {
 public:
@@ -196,6 +240,47 @@ public:
                 inspect(seen);
             };
         return testutil::AnswerFileDialog(QString::fromStdString(path), holdMs, look);
+    }
+    std::shared_ptr<bool> AnswerList(std::function<void(ListWindow&)> work, int holdMs) override {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer(qApp);
+        auto clock = std::make_shared<QElapsedTimer>();
+        auto seen = std::make_shared<QElapsedTimer>();
+        clock->start();
+        timer->setInterval(10);
+        // Its waits run the event loop, and with it this timer: one answer at a time.
+        auto working = std::make_shared<bool>(false);
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            if (*working) return;
+            QTableView* view = OpenList();
+            if (view && !seen->isValid()) seen->start();
+            if (view && seen->elapsed() >= holdMs) {
+                *working = true;
+                QWidget* dialog = view->window();
+                dialog->activateWindow(); // as a desktop activates a window it shows
+                (void)QTest::qWaitForWindowActive(dialog, 1000);
+                // Keys go where the focus is, which follows the activation.
+                (void)testutil::WaitUntil(
+                    [dialog] {
+                        const QWidget* focus = QApplication::focusWidget();
+                        return focus && focus->window() == dialog;
+                    },
+                    1000);
+                QtListWindow list(view);
+                work(list);
+                if (OpenList() == view) {
+                    ADD_FAILURE() << "the list was left open";
+                    static_cast<QDialog*>(dialog)->reject();
+                }
+                *done = true;
+            } else if (clock->elapsed() < 10000 + holdMs) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+        });
+        timer->start();
+        return done;
     }
     bool DropFiles(platform::TForm& form, const std::vector<std::string>& paths) override {
         // What a file manager sends: one drag entering the window, then the drop.

@@ -256,6 +256,113 @@ private:
     HWND answered_ = nullptr; // waiting for it to close
 };
 
+// Read as a screen reader does, through the window's Active Accessibility object. Where the
+// system keeps no annotations (Wine has none) and the object answers nothing, the text the
+// window gave to be annotated, which is what a screen reader gets on Windows.
+std::string Accessible(HWND h, bool description) {
+    std::string result;
+    IAccessible* object = nullptr;
+    if (SUCCEEDED(AccessibleObjectFromWindow(h, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                             reinterpret_cast<void**>(&object))) &&
+        object) {
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR text = nullptr;
+        const HRESULT hr = description ? object->get_accDescription(self, &text)
+                                       : object->get_accName(self, &text);
+        if (SUCCEEDED(hr) && text) result = Narrow(text);
+        SysFreeString(text);
+        object->Release();
+    }
+    return result.empty() ? Narrow(platform::win32::AccessibleText(h, description)) : result;
+}
+
+constexpr wchar_t kListClass[] = L"ChessReplayList";
+
+// The list window of this thread shown now, or nullptr.
+HWND OpenList() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM out) -> BOOL {
+            if (!IsWindowVisible(h) || ClassOf(h) != kListClass) return TRUE;
+            *reinterpret_cast<HWND*>(out) = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class Win32ListWindow final : public ListWindow {
+public:
+    explicit Win32ListWindow(HWND window)
+        : window_(window), list_(FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr)) {}
+    std::string Caption() override { return Narrow(TextOf(window_)); }
+    std::vector<std::string> Columns() override {
+        std::vector<std::string> titles;
+        const HWND header = ListView_GetHeader(list_);
+        for (int c = 0; c < Header_GetItemCount(header); ++c) {
+            wchar_t text[256] = L"";
+            LVCOLUMNW col{};
+            col.mask = LVCF_TEXT;
+            col.pszText = text;
+            col.cchTextMax = 256;
+            ListView_GetColumn(list_, c, &col);
+            titles.push_back(Narrow(text));
+        }
+        return titles;
+    }
+    int Rows() override { return ListView_GetItemCount(list_); }
+    int Current() override { return ListView_GetNextItem(list_, -1, LVNI_FOCUSED); }
+    int TopRow() override { return ListView_GetTopIndex(list_); }
+    std::string Cell(int row, int col) override {
+        wchar_t text[1024] = L"";
+        ListView_GetItemText(list_, row, col, text, 1024);
+        return platform::Utf8OfWide(text);
+    }
+    bool HasFocus() override { return GetFocus() == list_; }
+    std::string AccessibleName() override { return Accessible(list_, false); }
+    std::string AccessibleDescription() override { return Accessible(list_, true); }
+
+private:
+    HWND window_, list_;
+};
+
+// Works in the next list, then deletes itself.
+class ListAnswer final : private Looker {
+public:
+    ListAnswer(std::function<void(ListWindow&)> work, int holdMs)
+        : work_(std::move(work)), holdMs_(DWORD(holdMs)), done_(std::make_shared<bool>(false)),
+          start_(GetTickCount()) {}
+    std::shared_ptr<bool> Done() const { return done_; }
+
+private:
+    void Look() override {
+        const HWND window = OpenList();
+        if (!window) {
+            seenAt_ = 0;
+            if (GetTickCount() - start_ > kGiveUpMs + holdMs_) delete this;
+            return;
+        }
+        if (!seenAt_) seenAt_ = GetTickCount();
+        if (GetTickCount() - seenAt_ < holdMs_) return;
+        Win32ListWindow list(window);
+        work_(list);
+        if (OpenList() == window) {
+            ADD_FAILURE() << "the list was left open";
+            SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        }
+        *done_ = true;
+        delete this;
+    }
+    std::function<void(ListWindow&)> work_;
+    DWORD holdMs_;
+    std::shared_ptr<bool> done_;
+    DWORD start_, seenAt_ = 0;
+};
+
 // A 32-bit picture of w x h pixels, rows top-down.
 BITMAPINFO TopDown32(int w, int h) {
     BITMAPINFO bi{};
@@ -417,6 +524,9 @@ public:
                      std::function<void(const FileDialog&)> inspect) override {
         return (new FileDialogAnswer(path, holdMs, std::move(inspect)))->Done();
     }
+    std::shared_ptr<bool> AnswerList(std::function<void(ListWindow&)> work, int holdMs) override {
+        return (new ListAnswer(std::move(work), holdMs))->Done();
+    }
     bool DropFiles(platform::TForm& form, const std::vector<std::string>& paths) override {
         const HWND h = Hwnd(form);
         if (!(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return false; // no-drop cursor
@@ -513,42 +623,10 @@ public:
         ReleaseDC(h, screen);
     }
     std::string AccessibleName(const platform::TControl& control) override {
-        return Accessible(control, &IAccessible::get_accName);
+        return Accessible(Hwnd(control), false);
     }
     std::string AccessibleDescription(const platform::TControl& control) override {
-        return Accessible(control, &IAccessible::get_accDescription);
-    }
-
-private:
-    // Read as a screen reader does, through the control's Active Accessibility object. Where
-    // the system keeps no annotations (Wine has none) and the object answers nothing, the
-    // text the window gave to be annotated, which is what a screen reader gets on Windows.
-    static std::string Accessible(const platform::TControl& control,
-                                  HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
-        const std::string read = ReadAccessible(control, get);
-        if (!read.empty()) return read;
-        return Narrow(platform::win32::AccessibleText(Hwnd(control),
-                                                      get == &IAccessible::get_accDescription));
-    }
-
-    static std::string ReadAccessible(const platform::TControl& control,
-                                      HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT,
-                                                                                    BSTR*)) {
-        IAccessible* object = nullptr;
-        if (FAILED(AccessibleObjectFromWindow(Hwnd(control), DWORD(OBJID_CLIENT), IID_IAccessible,
-                                              reinterpret_cast<void**>(&object))) ||
-            !object)
-            return {};
-        VARIANT self;
-        VariantInit(&self);
-        self.vt = VT_I4;
-        self.lVal = CHILDID_SELF;
-        BSTR text = nullptr;
-        std::string result;
-        if (SUCCEEDED((object->*get)(self, &text)) && text) result = Narrow(text);
-        SysFreeString(text);
-        object->Release();
-        return result;
+        return Accessible(Hwnd(control), true);
     }
 };
 
