@@ -16,21 +16,7 @@ runs=${RUNS:-9}
 cmake --build "$build" --target window-harness >/dev/null
 harness=$build/bench/window-harness
 
-source "$root/tools/deps.sh"
-tmp=$(mktemp -d -t chessreplay-list.XXXXXX)
-XVFB_PID=""
-cleanup() {
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-export XDG_RUNTIME_DIR=$tmp/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-start_xvfb
-export QT_QPA_PLATFORM=xcb
-echo "Xvfb on $DISPLAY; $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
-cd "$root/data" # the program's working folder: its pictures
+source "$root/bench/private_display.sh" chessreplay-list
 
 "$harness" make-pgn 100000 "$tmp/synthetic.pgn"
 files=(synthetic)

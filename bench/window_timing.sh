@@ -18,22 +18,7 @@ probe=$build/bench/screen-probe
 harness=$build/bench/window-harness
 minimal=$build/bench/minimal-window
 
-source "$root/tools/deps.sh"
-tmp=$(mktemp -d -t chessreplay-timing.XXXXXX)
-XVFB_PID=""
-cleanup() {
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-export XDG_RUNTIME_DIR=$tmp/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-start_xvfb
-export QT_QPA_PLATFORM=xcb
-echo "Xvfb on $DISPLAY; $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
-
-cd "$root/data" # the program's working folder: its pictures
+source "$root/bench/private_display.sh" chessreplay-timing
 
 median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:]]; print("%.2f" % statistics.median(v))' "$@"; }
 spread() { python3 -c 'import sys; v=sorted(float(x) for x in sys.argv[1:]); print("min %.1f max %.1f" % (v[0], v[-1]))' "$@"; }
