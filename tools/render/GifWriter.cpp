@@ -287,11 +287,14 @@ void FrameCoder::Try(bool either, int bits, int transparent, Encoded& e) {
 
 void FrameCoder::Either(const std::vector<uint8_t>& index, const std::vector<uint8_t>& same,
                         int bits, uint8_t t) {
-    alt_.resize(value_.size());
-    for (std::size_t i = 0; i < value_.size(); ++i) {
+    const std::size_t n = value_.size();
+    alt_.resize(n);
+    const uint8_t *colour = index.data(), *unchanged = same.data(), *value = value_.data();
+    uint8_t* alt = alt_.data();
+    for (std::size_t i = 0; i < n; ++i) {
         // value_ holds the colour or t: the other one is value_ ^ colour ^ t.
-        const uint8_t free = same[i] && !(index[i] >> bits) ? 0xFF : 0;
-        alt_[i] = value_[i] ^ (free & (index[i] ^ t));
+        const uint8_t free = uint8_t(-int((unchanged[i] != 0) & (colour[i] >> bits == 0)));
+        alt[i] = uint8_t(value[i] ^ (free & (colour[i] ^ t)));
     }
 }
 
