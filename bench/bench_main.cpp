@@ -2,6 +2,7 @@
 // read as a ratio to a floor measured in the same run (BM_CopyFloor, BM_ReadFloor).
 #include "QtPlatform.h"
 #include "RecordGen.h"
+#include "Spawn.h"
 #include "Unit1.h"
 
 #include "Animation.h"
@@ -16,23 +17,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -253,22 +252,28 @@ std::string SampleBytes() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// chessreplay-render's work without the file writing: decoding, the replay
-// drawn frame by frame at speed 50 and the GIF encoded into memory.
-void BM_RenderGif(benchmark::State& state) {
-    const std::string bytes = SampleBytes();
+// chessreplay-render's work without the file writing, timed: decoding the record,
+// the replay drawn frame by frame and the GIF encoded into memory. No GIF (and the
+// benchmark says so) when the record does not decode.
+render::Animation TimeRenderGif(benchmark::State& state, const std::string& bytes, int speed) {
     view::TPictureSet pictures;
     render::LoadPictures(pictures, "");
     render::Animation a;
     for (auto _ : state) {
         chess::TGameState g;
         if (!render::DecodeRecord(bytes, g)) {
-            state.SkipWithError("the sample record did not decode");
+            state.SkipWithError("the record does not decode: no GIF");
             break;
         }
-        a = render::RenderGif(g, pictures, kGifSpeed);
+        a = render::RenderGif(g, pictures, speed);
         benchmark::DoNotOptimize(a.Gif.data());
     }
+    return a;
+}
+
+// The longest sample at speed 50.
+void BM_RenderGif(benchmark::State& state) {
+    const render::Animation a = TimeRenderGif(state, SampleBytes(), kGifSpeed);
     state.counters["gif_bytes"] = static_cast<double>(a.Gif.size());
     state.counters["frames"] = a.Frames;
 }
@@ -333,15 +338,8 @@ void BM_ImageMagickGif(benchmark::State& state) {
         return;
     }
     setenv("MAGICK_CONFIGURE_PATH", CHESSREPLAY_SOURCE_DIR "/bench/imagemagick", 1);
-    std::vector<std::string> args = job.Args;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     for (auto _ : state) {
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "convert", nullptr, nullptr, argv.data(), environ) != 0 ||
-            ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!benchrun::Run(job.Args)) {
             state.SkipWithError("convert failed");
             break;
         }
@@ -352,11 +350,51 @@ void BM_ImageMagickGif(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageMagickGif)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Our GIF of a sample record (data/*.txt) at a speed against what gifsicle -O3
+// makes of it: the same frames and delays, without loss. Times our replay and
+// encoding, as BM_RenderGif; gifsicle runs once, untimed. Counters: our bytes,
+// gifsicle's, ratio = ours / gifsicle's, and the frames.
+void BM_GifVsGifsicle(benchmark::State& state, const fs::path& record, int speed) {
+    std::ifstream in(record, std::ios::binary);
+    const render::Animation a = TimeRenderGif(
+        state, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, speed);
+    if (a.Gif.empty()) return;
+    const std::string name = record.stem().string() + "-" + std::to_string(speed);
+    const fs::path ours = recordDir / (name + ".gif"), theirs = recordDir / (name + "-O3.gif");
+    std::ofstream(ours, std::ios::binary) << a.Gif;
+    if (!benchrun::Run({"gifsicle", "-O3", ours.string(), "-o", theirs.string()})) {
+        state.SkipWithError("gifsicle -O3 did not run (apt-get install gifsicle)");
+        return;
+    }
+    const double theirBytes = static_cast<double>(fs::file_size(theirs));
+    state.counters["ours_bytes"] = static_cast<double>(a.Gif.size());
+    state.counters["gifsicle_bytes"] = theirBytes;
+    state.counters["ratio"] = static_cast<double>(a.Gif.size()) / theirBytes;
+    state.counters["frames"] = a.Frames;
+}
+
+// One BM_GifVsGifsicle for each record in data/ and each of the speeds 50 and 1000.
+void RegisterGifVsGifsicle() {
+    std::vector<fs::path> samples;
+    for (const auto& e : fs::directory_iterator(fs::path(CHESSREPLAY_SOURCE_DIR) / "data"))
+        if (e.path().extension() == ".txt") samples.push_back(e.path());
+    std::sort(samples.begin(), samples.end());
+    for (const fs::path& record : samples)
+        for (int speed : {50, 1000}) {
+            const std::string name =
+                "BM_GifVsGifsicle/" + record.stem().string() + "/" + std::to_string(speed);
+            benchmark::RegisterBenchmark(name.c_str(), [record, speed](benchmark::State& state) {
+                BM_GifVsGifsicle(state, record, speed);
+            })->Unit(benchmark::kMillisecond);
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Headless unless the caller chose a platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    RegisterGifVsGifsicle();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

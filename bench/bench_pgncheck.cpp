@@ -2,20 +2,17 @@
 // same file (-Wlalg -o /dev/null), both as child processes, wall time. The file is made of
 // the real games in ../shared/pgn/ (or the folder CHESSREPLAY_PGN_DIR names), repeated; both
 // benchmarks skip, saying so, where the folder or pgn-extract is missing.
+#include "Spawn.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -62,24 +59,6 @@ const fs::path& Big() {
     return file.Path();
 }
 
-// Runs the command with its output to /dev/null; false when it cannot start or fails.
-bool Run(std::vector<std::string> args, bool anyExit) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int status = 0;
-    const bool started =
-        posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!started || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return false;
-    return anyExit || WEXITSTATUS(status) == 0;
-}
-
 void Command(benchmark::State& state, const std::vector<std::string>& args) {
     if (Big().empty()) {
         state.SkipWithError(("no PGN files in " + PgnDir().string() + ": skipped").c_str());
@@ -89,7 +68,7 @@ void Command(benchmark::State& state, const std::vector<std::string>& args) {
     all.push_back(Big().string());
     // The checker exits 1 for games it refuses (set-up positions): its work is done then too.
     for (auto _ : state)
-        if (!Run(all, true)) {
+        if (!benchrun::Run(all, true)) {
             state.SkipWithError((args.front() + " did not run: skipped").c_str());
             break;
         }

@@ -66,6 +66,18 @@ if ours in agg and theirs in agg:
     size = agg[ours]["median"]["gif_bytes"] / agg[theirs]["median"]["gif_bytes"]
     print("%-42s %9.3f %9s %7s  %s" % ("GIF bytes: ours / ImageMagick's", size, "", "<= 1.2",
                                       "met" if size <= 1.2 else "MISSED"))
+# Our GIF of each sample record against gifsicle -O3 of it (BM_GifVsGifsicle/RECORD/SPEED).
+skipped = {b["name"]: b.get("error_message", "") for b in runs
+           if b["name"].startswith("BM_GifVsGifsicle/") and b.get("error_occurred")}
+for name in [n for n in agg if n.startswith("BM_GifVsGifsicle/")] + sorted(skipped):
+    if name in skipped:
+        print("%-42s skipped: %s" % (name[len("BM_GifVsGifsicle/"):], skipped[name]))
+        continue
+    m = agg[name]["median"]
+    r = m["ours_bytes"] / m["gifsicle_bytes"]
+    print("%-42s %9.4f %9s %7s  %s (%d / %d bytes, %s)" % (
+        name[len("BM_GifVsGifsicle/"):], r, "", "<= 1", "met" if r <= 1 else "MISSED",
+        m["ours_bytes"], m["gifsicle_bytes"], shown(t(name))))
 # The rules and the PGN reader: absolute figures (CPU time).
 for name, counter, scale, label, target in [
         ("BM_Perft/initial/5", "nodes_per_second", 1e6, "perft(5) from the start, M nodes/s", 20),

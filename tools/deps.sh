@@ -13,6 +13,8 @@ CHESSREPLAY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format q
 # needs, Wine to run the programs, GoogleTest's sources to build it for Windows, NSIS (makensis)
 # for the installer.
 CHESSREPLAY_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest nsis)
+# The benchmarks only (bench/README.md): gifsicle, which BM_GifVsGifsicle sets our GIFs against.
+CHESSREPLAY_BENCH_PACKAGES=(gifsicle)
 
 # ensure_deps [PACKAGE...]: the packages named, or CHESSREPLAY_PACKAGES.
 ensure_deps() {

@@ -1,6 +1,8 @@
 #pragma once
-// An animated GIF made from whole frames with giflib. Each frame is stored as
-// the rectangle that changed, drawn over the frame before.
+// An animated GIF made from whole frames. Each frame is stored as the rectangle
+// that changed, drawn over the frame before, in whichever of several codings is
+// smallest: its pixels as they are, or with pixels the viewer shows already
+// transparent (Lzw.h).
 #include "Graphics.h"
 
 #include <cstddef>
@@ -39,9 +41,10 @@ public:
     // Lengthens the last frame.
     void Hold(int64_t ms);
     // The animation, looping for ever. When the colours of all frames fit 256
-    // they share one exact table; otherwise a frame whose own colours fit gets
-    // an exact table of its own and the others share one table of giflib's
-    // quantizer. Throws std::runtime_error when giflib fails.
+    // they share one exact table, ordered so that frames need few bits a code;
+    // otherwise a frame whose own colours fit gets an exact table of its own and
+    // the others share one table of giflib's quantizer. Throws std::runtime_error
+    // when giflib fails.
     std::string Finish();
     // After Finish: the frames written, and how many of them were quantized.
     int Frames() const { return written_; }
