@@ -33,8 +33,7 @@ else
   echo "real: skipped, $tal is missing"
 fi
 
-median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:]]; print("%.1f" % statistics.median(v))' "$@"; }
-spread() { python3 -c 'import sys; v=sorted(float(x) for x in sys.argv[1:]); print("min %.1f max %.1f" % (v[0], v[-1]))' "$@"; }
+source "$root/bench/figures.sh"
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2"; }
 
 for name in "${files[@]}"; do

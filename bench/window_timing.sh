@@ -20,9 +20,8 @@ minimal=$build/bench/minimal-window
 
 source "$root/bench/private_display.sh" chessreplay-timing
 
-median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:]]; print("%.2f" % statistics.median(v))' "$@"; }
-spread() { python3 -c 'import sys; v=sorted(float(x) for x in sys.argv[1:]); print("min %.1f max %.1f" % (v[0], v[-1]))' "$@"; }
-ratio() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+DIGITS=2 # peak memory in KB, times in ms
+source "$root/bench/figures.sh"
 
 # (a) The board is at the window's client origin, placed at 238,131 (no window manager).
 QT_QPA_PLATFORM=offscreen "$harness" render-start "$tmp/start.png" 2>/dev/null

@@ -44,9 +44,7 @@ wineboot --init >/dev/null 2>&1
 wine "$holder" hold </dev/null >/dev/null 2>&1 &
 echo "Xvfb on $DISPLAY, $(wine --version); $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-median() { python3 -c 'import sys,statistics; print("%.1f" % statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }
-spread() { python3 -c 'import sys; v=sorted(float(x) for x in sys.argv[1:]); print("min %.1f max %.1f" % (v[0], v[-1]))' "$@"; }
-ratio() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+source "$root/bench/figures.sh"
 
 cd "$root/data" # both programs' working folder: the pictures
 QT_QPA_PLATFORM=offscreen "$harness" render-start "$tmp/start.png" 2>/dev/null
