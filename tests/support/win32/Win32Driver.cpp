@@ -180,14 +180,37 @@ private:
     std::set<HWND> answered_; // closing, maybe still on the screen
 };
 
+// Waits for the next window of a kind to have been on the screen for a while, then answers it
+// and deletes itself; deletes itself too when none comes in time.
+class NextWindowAnswer : protected Looker {
+public:
+    std::shared_ptr<bool> Done() const { return done_; }
+
+protected:
+    explicit NextWindowAnswer(int holdMs) : holdMs_(DWORD(holdMs)), start_(GetTickCount()) {}
+    // Whether window (null while none is open) has been shown long enough. When none came in
+    // time this is deleted: the caller returns at once.
+    bool Held(HWND window) {
+        if (!window) {
+            seenAt_ = 0;
+            if (GetTickCount() - start_ > kGiveUpMs + holdMs_) delete this;
+            return false;
+        }
+        if (!seenAt_) seenAt_ = GetTickCount();
+        return GetTickCount() - seenAt_ >= holdMs_;
+    }
+    const std::shared_ptr<bool> done_ = std::make_shared<bool>(false);
+
+private:
+    DWORD holdMs_, start_, seenAt_ = 0;
+};
+
 // Answers the next file dialog, then deletes itself once the dialog has closed.
-class FileDialogAnswer final : private Looker {
+class FileDialogAnswer final : public NextWindowAnswer {
 public:
     FileDialogAnswer(const std::string& path, int holdMs,
                      std::function<void(const FileDialog&)> inspect)
-        : path_(path), holdMs_(DWORD(holdMs)), inspect_(std::move(inspect)),
-          done_(std::make_shared<bool>(false)), start_(GetTickCount()) {}
-    std::shared_ptr<bool> Done() const { return done_; }
+        : NextWindowAnswer(holdMs), path_(path), inspect_(std::move(inspect)) {}
 
 private:
     void Look() override {
@@ -203,13 +226,7 @@ private:
             }
             return;
         }
-        if (!dialog) {
-            seenAt_ = 0;
-            if (GetTickCount() - start_ > kGiveUpMs + holdMs_) delete this;
-            return;
-        }
-        if (!seenAt_) seenAt_ = GetTickCount();
-        if (GetTickCount() - seenAt_ < holdMs_) return;
+        if (!Held(dialog)) return;
         if (inspect_) inspect_(Seen(dialog));
         *done_ = true;
         if (path_.empty()) {
@@ -249,10 +266,8 @@ private:
         return seen;
     }
     std::string path_;
-    DWORD holdMs_;
     std::function<void(const FileDialog&)> inspect_;
-    std::shared_ptr<bool> done_;
-    DWORD start_, seenAt_ = 0, answeredAt_ = 0;
+    DWORD answeredAt_ = 0;
     HWND answered_ = nullptr; // waiting for it to close
 };
 
@@ -331,23 +346,15 @@ private:
 };
 
 // Works in the next list, then deletes itself.
-class ListAnswer final : private Looker {
+class ListAnswer final : public NextWindowAnswer {
 public:
     ListAnswer(std::function<void(ListWindow&)> work, int holdMs)
-        : work_(std::move(work)), holdMs_(DWORD(holdMs)), done_(std::make_shared<bool>(false)),
-          start_(GetTickCount()) {}
-    std::shared_ptr<bool> Done() const { return done_; }
+        : NextWindowAnswer(holdMs), work_(std::move(work)) {}
 
 private:
     void Look() override {
         const HWND window = OpenList();
-        if (!window) {
-            seenAt_ = 0;
-            if (GetTickCount() - start_ > kGiveUpMs + holdMs_) delete this;
-            return;
-        }
-        if (!seenAt_) seenAt_ = GetTickCount();
-        if (GetTickCount() - seenAt_ < holdMs_) return;
+        if (!Held(window)) return;
         Win32ListWindow list(window);
         work_(list);
         if (OpenList() == window) {
@@ -358,9 +365,6 @@ private:
         delete this;
     }
     std::function<void(ListWindow&)> work_;
-    DWORD holdMs_;
-    std::shared_ptr<bool> done_;
-    DWORD start_, seenAt_ = 0;
 };
 
 // A 32-bit picture of w x h pixels, rows top-down.
