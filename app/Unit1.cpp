@@ -43,15 +43,17 @@ constexpr auto kKeysText = cp1251::Lit("Стрелка вправо — след
                                        "Ctrl+O — открыть запись партии\n"
                                        "F1 — эта справка");
 
-// A picture compiled into the program, by its file name.
-std::unique_ptr<TBitmap> Picture(std::string_view name) {
+// A picture compiled into the program, by its file name, read into picture.
+void LoadPicture(TBitmap& picture, std::string_view name) {
     for (const Resource& r : Resources())
-        if (r.Name == name) {
-            auto b = std::make_unique<TBitmap>();
-            b->LoadFromMemory(r.Data, r.Size);
-            return b;
-        }
+        if (r.Name == name) return picture.LoadFromMemory(r.Data, r.Size);
     throw Exception("No picture " + std::string(name) + " in the program");
+}
+
+std::unique_ptr<TBitmap> Picture(std::string_view name) {
+    auto b = std::make_unique<TBitmap>();
+    LoadPicture(*b, name);
+    return b;
 }
 
 // The grid as the record reader sees it.
@@ -80,7 +82,7 @@ TForm1::TForm1() {
     Image1 = new TImage(this);
     Image1->SetBounds(0, 0, 417, 417);
     Image1->SetAccessibleName(cp1251::Lit("Доска"));
-    Image1->Picture().Assign(*Picture("initial-board.bmp"));
+    LoadPicture(Image1->Picture(), "initial-board.bmp"); // no copy: it is the size of the board
 
     auto speedButton = [this](int left, const char* glyph, std::string_view name) {
         auto* b = new TSpeedButton(this);

@@ -193,6 +193,21 @@ std::string PlainIndexedFile(const unsigned char* d, const Header& h) {
     return s + pixels;
 }
 
+// The usual form of a picture, read straight into the pixels: no decoder's buffer to fill and
+// convert, which for a picture the board's size is 700 KB more of fresh memory to touch.
+std::vector<uint32_t> Pixels24(const unsigned char* d, const Header& h) {
+    const int64_t w = h.width, rows = h.height < 0 ? -h.height : h.height;
+    const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4;
+    std::vector<uint32_t> pixels(std::size_t(w * rows));
+    for (int64_t y = 0; y < rows; ++y) {
+        const unsigned char* p = d + h.offBits + stride * uint64_t(h.height < 0 ? y : rows - 1 - y);
+        uint32_t* out = pixels.data() + y * w;
+        for (int64_t x = 0; x < w; ++x, p += 3)
+            out[x] = kOpaque | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    return pixels;
+}
+
 struct StbFree {
     void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
@@ -253,6 +268,8 @@ void TBitmap::LoadFromMemory(const void* data, std::size_t size) {
     const auto* d = static_cast<const unsigned char*>(data);
     const std::optional<Header> h = d ? CheckedHeader(d, size) : std::nullopt;
     if (!h) throw EInvalidGraphic("Bitmap image is not valid");
+    if (h->bits == 24 && h->compression == BI_RGB)
+        return Take(Pixels24(d, *h), int(h->width), int(h->height < 0 ? -h->height : h->height));
     std::string plain;
     if (h->bits <= 8) {
         plain = PlainIndexedFile(d, *h);

@@ -247,7 +247,8 @@ void TForm::SetClientSize(int width, int height) {
 }
 
 void TForm::SetIcon(const TBitmap& icon) {
-    window_->setWindowIcon(QIcon(QPixmap::fromImage(ImageOf(icon))));
+    // A copy: the pixmap would otherwise go on reading the bitmap's pixels after it is gone.
+    window_->setWindowIcon(QIcon(QPixmap::fromImage(ImageOf(icon).copy())));
 }
 
 void TForm::Show() {

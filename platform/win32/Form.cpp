@@ -62,6 +62,11 @@ class TForm::Window {
 public:
     ::HWND hwnd = nullptr;
     HICON icon = nullptr;
+    // The icon given before the window first showed: set after its first paint, so that the
+    // window system's icon properties do not hold the first picture back.
+    std::vector<uint32_t> iconPixels;
+    int iconWidth = 0, iconHeight = 0;
+    void ApplyIcon();
     ::HWND announcer = nullptr; // the live region screen readers hear
 };
 
@@ -275,25 +280,46 @@ std::string TForm::Caption() const {
     return Narrow(text);
 }
 
+namespace {
+// The outer size of a form whose client area is width x height (layout pixels).
+SIZE OuterSize(int width, int height) {
+    RECT r{0, 0, Scaled(std::max(width, 1)), Scaled(std::max(height, 1))};
+    AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
+    return {r.right - r.left, r.bottom - r.top};
+}
+} // namespace
+
+// Placing or sizing a window does not activate it (showing it does).
 void TForm::SetBounds(int left, int top, int outerWidth, int outerHeight) {
-    SetWindowPos(window_->hwnd, nullptr, Scaled(left), Scaled(top), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
-    SetClientSize(outerWidth - kFrameWidth, outerHeight - kFrameHeight);
+    const SIZE size = OuterSize(outerWidth - kFrameWidth, outerHeight - kFrameHeight);
+    SetWindowPos(window_->hwnd, nullptr, Scaled(left), Scaled(top), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetClientSize(int width, int height) {
-    RECT r{0, 0, Scaled(std::max(width, 1)), Scaled(std::max(height, 1))};
-    AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
-    SetWindowPos(window_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    const SIZE size = OuterSize(width, height);
+    SetWindowPos(window_->hwnd, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetIcon(const TBitmap& icon) {
     if (icon.Empty()) return;
+    const std::size_t count = std::size_t(icon.Width()) * icon.Height();
+    window_->iconPixels.assign(icon.ScanLine(0), icon.ScanLine(0) + count);
+    window_->iconWidth = icon.Width();
+    window_->iconHeight = icon.Height();
+    if (IsWindowVisible(window_->hwnd)) window_->ApplyIcon();
+}
+
+void TForm::Window::ApplyIcon() {
+    if (iconPixels.empty()) return;
+    std::vector<uint32_t> pixels;
+    pixels.swap(iconPixels);
+    const int width = iconWidth, height = iconHeight;
     BITMAPV5HEADER h{};
     h.bV5Size = sizeof h;
-    h.bV5Width = icon.Width();
-    h.bV5Height = -icon.Height();
+    h.bV5Width = width;
+    h.bV5Height = -height;
     h.bV5Planes = 1;
     h.bV5BitCount = 32;
     h.bV5Compression = BI_RGB;
@@ -303,18 +329,17 @@ void TForm::SetIcon(const TBitmap& icon) {
         CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, dc);
     if (!colour) return;
-    std::copy_n(icon.ScanLine(0), std::size_t(icon.Width()) * icon.Height(),
-                static_cast<uint32_t*>(bits));
-    HBITMAP mask = CreateBitmap(icon.Width(), icon.Height(), 1, 1, nullptr);
+    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     ICONINFO info{TRUE, 0, 0, mask, colour};
     HICON next = CreateIconIndirect(&info);
     DeleteObject(colour);
     DeleteObject(mask);
     if (!next) return;
-    SendMessageW(window_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(next));
-    SendMessageW(window_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(next));
-    if (window_->icon) DestroyIcon(window_->icon);
-    window_->icon = next;
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(next));
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(next));
+    if (icon) DestroyIcon(icon);
+    icon = next;
 }
 
 void TForm::Show() {
@@ -332,6 +357,12 @@ void TForm::Show() {
         SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = h;
     }
+    // Pictures above the other controls: a shown window's controls are erased top first, and a
+    // picture paints itself as its background, so the board comes first. The dialog manager
+    // passes over them: they are no tab stops.
+    for (TControl* c : controls_)
+        if (dynamic_cast<TImage*>(c))
+            SetWindowPos(Hwnd(*c), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (OnDropFiles) DragAcceptFiles(window_->hwnd, TRUE);
     ApplyChangedGrids(); // shown as they are from the first paint
     FitOnScreen();
@@ -345,6 +376,7 @@ void TForm::Show() {
         }
     }
     UpdateWindow(window_->hwnd);
+    window_->ApplyIcon();
 }
 
 void TForm::DropHeldKeys() {

@@ -195,7 +195,12 @@ LRESULT CALLBACK ImageProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(hwnd, &ps);
         return 0;
     }
-    if (msg == WM_ERASEBKGND) return 1; // painted whole in WM_PAINT: no flicker
+    // The picture is its own background: it shows when the system erases the new window's
+    // controls, before any control paints (the board should not wait for the others).
+    if (msg == WM_ERASEBKGND) {
+        PaintPicture(reinterpret_cast<HDC>(wp), hwnd);
+        return 1;
+    }
     if (msg == WM_GETOBJECT) ScreenReaderAsks();
     return DefWindowProcW(hwnd, msg, wp, lp);
 }

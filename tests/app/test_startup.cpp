@@ -1,5 +1,6 @@
 #include "Composite.h"
 #include "FormFixture.h"
+#include "Resources.h"
 #include "Squares.h"
 #include "SystemInfo.h"
 
@@ -24,6 +25,13 @@ TEST_F(FormTest, StateAfterCompleteStartUp) {
     EXPECT_EQ(Form1->SpinEdit1->Value(), 50);
     testdriver::TheDriver().Pump(20);
     EXPECT_TRUE(Form1->BitBtn1->Focused());
+    // The program's picture as the window's icon (set after the window's first paint).
+    TBitmap icon, expected;
+    testdriver::TheDriver().Icon(*Form1, icon);
+    for (const Resource& r : Resources())
+        if (r.Name == "icon.bmp") expected.LoadFromMemory(r.Data, r.Size);
+    EXPECT_FALSE(expected.Empty());
+    EXPECT_EQ(DifferingPixels(PixelsOf(icon), PixelsOf(expected)), 0);
     EXPECT_EQ(Game.MoveNo, 1);
     EXPECT_EQ(Game.Side, 1);
     EXPECT_EQ(Game.AutoPlay, 0);

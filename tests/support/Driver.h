@@ -108,6 +108,8 @@ public:
     virtual platform::TRect WorkArea(const platform::TForm& form) = 0;
     // The control as it shows on the screen now.
     virtual void Grab(const platform::TControl& control, platform::TBitmap& into) = 0;
+    // The icon the window system has for the form (empty when it has none).
+    virtual void Icon(const platform::TForm& form, platform::TBitmap& into) = 0;
     // What screen readers read of a control (Windows-1251).
     virtual std::string AccessibleName(const platform::TControl& control) = 0;
     virtual std::string AccessibleDescription(const platform::TControl& control) = 0;

@@ -318,6 +318,11 @@ public:
     void Grab(const platform::TControl& control, platform::TBitmap& into) override {
         CopyInto(WidgetOf(control)->grab().toImage(), into);
     }
+    void Icon(const platform::TForm& form, platform::TBitmap& into) override {
+        const QIcon icon = WidgetOf(form)->windowIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        CopyInto(sizes.isEmpty() ? QImage() : icon.pixmap(sizes.front()).toImage(), into);
+    }
     std::string AccessibleName(const platform::TControl& control) override {
         return FromQString(WidgetOf(control)->accessibleName());
     }

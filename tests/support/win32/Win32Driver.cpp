@@ -601,6 +601,28 @@ public:
         GetMonitorInfoW(MonitorFromWindow(Hwnd(form), MONITOR_DEFAULTTOPRIMARY), &m);
         return {m.rcWork.left, m.rcWork.top, m.rcWork.right, m.rcWork.bottom};
     }
+    void Icon(const platform::TForm& form, platform::TBitmap& into) override {
+        into.SetSize(0, 0);
+        const auto icon =
+            reinterpret_cast<HICON>(SendMessageW(Hwnd(form), WM_GETICON, ICON_BIG, 0));
+        ICONINFO info{};
+        if (!icon || !GetIconInfo(icon, &info)) return;
+        BITMAP b{};
+        GetObjectW(info.hbmColor, sizeof b, &b);
+        BITMAPINFO bi = TopDown32(b.bmWidth, b.bmHeight);
+        std::vector<uint32_t> px(std::size_t(b.bmWidth) * std::size_t(b.bmHeight));
+        HDC screen = GetDC(nullptr);
+        const int rows =
+            GetDIBits(screen, info.hbmColor, 0, UINT(b.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        if (rows != b.bmHeight) return;
+        into.SetSize(b.bmWidth, b.bmHeight);
+        for (int y = 0; y < b.bmHeight; ++y)
+            for (int x = 0; x < b.bmWidth; ++x)
+                into.SetPixel(x, y, px[std::size_t(y) * b.bmWidth + x]);
+    }
     void Grab(const platform::TControl& control, platform::TBitmap& into) override {
         // What the window shows: its client area read back from the screen once painted.
         const HWND h = Hwnd(control);
