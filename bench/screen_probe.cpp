@@ -1,5 +1,6 @@
 // Starts a program and reports the time from its start until an expected
-// picture appears on the screen at a given place, by polling screen grabs.
+// picture appears on the screen at a given place, by polling screen grabs (of its middle
+// column, then, once that shows, of the whole).
 //   screen-probe EXPECTED.png X Y TIMEOUT_MS -- PROGRAM ARGS...
 // Prints "first_paint_ms=<ms>"; exit 1 on timeout.
 #include <QGuiApplication>
@@ -19,16 +20,27 @@
 extern char** environ;
 
 namespace {
-bool Shows(QScreen* screen, const QImage& expected, int x, int y) {
-    const QImage got = screen->grabWindow(0, x, y, expected.width(), expected.height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
+bool Equal(const QImage& got, const QImage& expected) {
     if (got.size() != expected.size()) return false;
     for (int r = 0; r < got.height(); ++r)
         if (std::memcmp(got.constScanLine(r), expected.constScanLine(r),
                         std::size_t(got.width()) * 4) != 0)
             return false;
     return true;
+}
+
+QImage Grab(QScreen* screen, int x, int y, int w, int h) {
+    return screen->grabWindow(0, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The whole picture is compared once its middle column shows: a grab of the whole area at
+// every poll would keep the X server and this probe busy on the cores the timed program needs.
+bool Shows(QScreen* screen, const QImage& expected, int x, int y) {
+    const int mid = expected.width() / 2;
+    if (!Equal(Grab(screen, x + mid, y, 1, expected.height()),
+               expected.copy(mid, 0, 1, expected.height())))
+        return false;
+    return Equal(Grab(screen, x, y, expected.width(), expected.height()), expected);
 }
 } // namespace
 

@@ -40,8 +40,13 @@ void SetValueOf(::HWND frame, long long v) {
     SetWindowTextW(Edit(frame), std::to_wstring(detail::ClampToBounds(v, min, max)).c_str());
 }
 
+// The edit class's own procedure, under the field's. Replaced by hand: the common controls'
+// subclassing looks its data up in a window property at every message, and under Wine each
+// look-up is a round trip to its server.
+WNDPROC editBase = nullptr;
+
 // The field takes digits, signs and the decimal point; the rest is refused as typed.
-LRESULT CALLBACK EditProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK EditProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CHAR && wp >= 0x20) {
         wchar_t point[4] = L".";
         GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, point, 4);
@@ -51,7 +56,7 @@ LRESULT CALLBACK EditProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
             return 0;
         }
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return CallWindowProcW(editBase, hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK SpinProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -67,7 +72,10 @@ LRESULT CALLBACK SpinProc(::HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
         SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
         SendMessageW(arrows, UDM_SETRANGE32, 0, 0);
-        SetWindowSubclass(edit, EditProc, 1, 0);
+        if (const LONG_PTR base = GetWindowLongPtrW(edit, GWLP_WNDPROC)) {
+            editBase = reinterpret_cast<WNDPROC>(base); // the same for every edit
+            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc));
+        }
         return 0;
     }
     case WM_SIZE: {
