@@ -25,6 +25,15 @@ holder=$win/tests/windows/window-probe.exe
 probe=$bench/bench/screen-probe
 harness=$bench/bench/window-harness
 
+# Each start-up waits on Wine's server and on the X server many times, so other work on the
+# machine decides the figures more than the programs do: the run takes priority where it may
+# (root), and everything it starts inherits it.
+if renice -n -15 -p $$ >/dev/null 2>&1; then
+  priority="nice -15"
+else
+  priority="normal priority: other work on the machine shows in the figures"
+fi
+
 source "$root/tools/deps.sh"
 tmp=$(mktemp -d -t chessreplay-wine-timing.XXXXXX)
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
@@ -42,7 +51,7 @@ start_xvfb
 wineserver -p
 wineboot --init >/dev/null 2>&1
 wine "$holder" hold </dev/null >/dev/null 2>&1 &
-echo "Xvfb on $DISPLAY, $(wine --version); $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Xvfb on $DISPLAY, $(wine --version); $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg); $priority"
 
 source "$root/bench/figures.sh"
 
