@@ -64,8 +64,7 @@ public:
     HICON icon = nullptr;
     // The icon given before the window first showed: set after its first paint, so that the
     // window system's icon properties do not hold the first picture back.
-    std::vector<uint32_t> iconPixels;
-    int iconWidth = 0, iconHeight = 0;
+    TBitmap pendingIcon;
     void ApplyIcon();
     ::HWND announcer = nullptr; // the live region screen readers hear
 };
@@ -304,18 +303,13 @@ void TForm::SetClientSize(int width, int height) {
 
 void TForm::SetIcon(const TBitmap& icon) {
     if (icon.Empty()) return;
-    const std::size_t count = std::size_t(icon.Width()) * icon.Height();
-    window_->iconPixels.assign(icon.ScanLine(0), icon.ScanLine(0) + count);
-    window_->iconWidth = icon.Width();
-    window_->iconHeight = icon.Height();
+    window_->pendingIcon.Assign(icon);
     if (IsWindowVisible(window_->hwnd)) window_->ApplyIcon();
 }
 
 void TForm::Window::ApplyIcon() {
-    if (iconPixels.empty()) return;
-    std::vector<uint32_t> pixels;
-    pixels.swap(iconPixels);
-    const int width = iconWidth, height = iconHeight;
+    if (pendingIcon.Empty()) return;
+    const int width = pendingIcon.Width(), height = pendingIcon.Height();
     BITMAPV5HEADER h{};
     h.bV5Size = sizeof h;
     h.bV5Width = width;
@@ -329,7 +323,8 @@ void TForm::Window::ApplyIcon() {
         CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, dc);
     if (!colour) return;
-    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+    std::copy_n(pendingIcon.ScanLine(0), std::size_t(width) * height, static_cast<uint32_t*>(bits));
+    pendingIcon.SetSize(0, 0);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     ICONINFO info{TRUE, 0, 0, mask, colour};
     HICON next = CreateIconIndirect(&info);

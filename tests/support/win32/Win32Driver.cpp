@@ -379,6 +379,15 @@ BITMAPINFO TopDown32(int w, int h) {
     return bi;
 }
 
+// w x rows 32-bit pixels into a bitmap; rows stored bottom-up when bottomUp.
+void CopyPixels(const uint32_t* px, int w, int rows, bool bottomUp, platform::TBitmap& into) {
+    into.SetSize(w, rows);
+    for (int y = 0; y < rows; ++y) {
+        const uint32_t* row = px + std::size_t(bottomUp ? rows - 1 - y : y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) into.SetPixel(x, y, row[x]);
+    }
+}
+
 // lParam of a key message: one press, the key's scan code, and its flags.
 LPARAM KeyData(platform::WORD key, bool alt, bool wasDown, bool up) {
     LPARAM data = 1 | LPARAM(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
@@ -561,13 +570,8 @@ public:
         if (HANDLE data = GetClipboardData(CF_DIB)) {
             const auto* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
             if (h && h->biBitCount == 32 && h->biCompression == BI_RGB) {
-                const int w = h->biWidth, rows = std::abs(h->biHeight);
-                const auto* px = reinterpret_cast<const uint32_t*>(h + 1);
-                into.SetSize(w, rows);
-                for (int y = 0; y < rows; ++y) {
-                    const int row = h->biHeight < 0 ? y : rows - 1 - y; // bottom-up when positive
-                    for (int x = 0; x < w; ++x) into.SetPixel(x, y, px[std::size_t(row) * w + x]);
-                }
+                CopyPixels(reinterpret_cast<const uint32_t*>(h + 1), h->biWidth,
+                           std::abs(h->biHeight), h->biHeight > 0, into);
             }
             GlobalUnlock(data);
         }
@@ -617,11 +621,7 @@ public:
         ReleaseDC(nullptr, screen);
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
-        if (rows != b.bmHeight) return;
-        into.SetSize(b.bmWidth, b.bmHeight);
-        for (int y = 0; y < b.bmHeight; ++y)
-            for (int x = 0; x < b.bmWidth; ++x)
-                into.SetPixel(x, y, px[std::size_t(y) * b.bmWidth + x]);
+        if (rows == b.bmHeight) CopyPixels(px.data(), b.bmWidth, rows, false, into);
     }
     void Grab(const platform::TControl& control, platform::TBitmap& into) override {
         // What the window shows: its client area read back from the screen once painted.
@@ -640,9 +640,7 @@ public:
         HGDIOBJ old = SelectObject(memory, shot);
         BitBlt(memory, 0, 0, w, rows, screen, 0, 0, SRCCOPY);
         GdiFlush();
-        const auto* px = static_cast<const uint32_t*>(bits);
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < w; ++x) into.SetPixel(x, y, px[std::size_t(y) * w + x]);
+        CopyPixels(static_cast<const uint32_t*>(bits), w, rows, false, into);
         SelectObject(memory, old);
         DeleteObject(shot);
         DeleteDC(memory);
